@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool/cut_catalogue.h"
+#include "catalogue/cut_catalogue.h"
 
 namespace {
 

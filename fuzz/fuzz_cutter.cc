@@ -19,12 +19,12 @@
 #include <system_error>
 #include <vector>
 
-#include "d88gen/image_builder.h"
+#include "testing/image_builder.h"
 #include "fuzz/fuzz_support.h"
 #include "reader/d88_reader.h"
-#include "tests/test_files.h"
-#include "tool/cut_catalogue.h"
-#include "tool/driver.h"
+#include "testing/test_files.h"
+#include "catalogue/cut_catalogue.h"
+#include "d88cut/driver.h"
 
 namespace {
 

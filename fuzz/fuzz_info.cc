@@ -20,7 +20,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "info/d88info.h"
+#include "d88info/d88info.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "d88gen/image_builder.h"
-#include "tests/test_files.h"
+#include "testing/image_builder.h"
+#include "testing/test_files.h"
 #ifndef _WIN32
-#include "tests/child_process.h"
+#include "testing/child_process.h"
 #endif
 
 namespace {

@@ -1,0 +1,13 @@
+#include <cstdio>
+
+#include "console/arguments.h"
+#include "d88cut/driver.h"
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  const console::Utf8Arguments arguments(argc, argv);
+  return RunD88Cut(arguments.count(), arguments.values(), stdout, stderr);
+}
+#else
+int main(int argc, char** argv) { return RunD88Cut(argc, argv, stdout, stderr); }
+#endif
