@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "reader/d88_format.h"
-#include "reader/image_file.h"
+#include "d88_format.h"
+#include "image_file.h"
 
 class D88Reader {
  public:
