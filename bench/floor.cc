@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
 
 #include "catalogue/cut_catalogue.h"
 
@@ -20,7 +22,8 @@ std::uint8_t zeroes[kSectorBufferSize];
 constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
 bool WriteWhole(const CutEntry& entry) {
-  const int handle = ::open(entry.name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+  const std::string name(entry.name);
+  const int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
   if (handle < 0) return false;
   const auto size = static_cast<std::size_t>(entry.size);
   const ssize_t written = ::write(handle, zeroes, size);
@@ -28,12 +31,10 @@ bool WriteWhole(const CutEntry& entry) {
   return closed && written >= 0 && static_cast<std::size_t>(written) == size;
 }
 
-template <std::size_t kEntries>
-bool WriteTable(const CutEntry (&table)[kEntries]) {
+bool WriteTable(std::span<const CutEntry> table) {
   for (const CutEntry& entry : table) {
-    if (entry.sector == 0) break;
     if (!WriteWhole(entry)) {
-      std::fprintf(stderr, "d88floor: %s: %s\n", entry.name, std::strerror(errno));
+      std::fprintf(stderr, "d88floor: %s: %s\n", std::string(entry.name).c_str(), std::strerror(errno));
       return false;
     }
   }

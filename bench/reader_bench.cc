@@ -126,11 +126,9 @@ void ReadCatalogueRun(benchmark::State& state, const CutEntry* entry) {
   state.SetBytesProcessed(state.iterations() * total);
 }
 
-template <std::size_t kEntries>
-void RegisterCatalogueRuns(const CutEntry (&table)[kEntries]) {
+void RegisterCatalogueRuns(std::span<const CutEntry> table) {
   for (const CutEntry& entry : table) {
-    if (entry.sector == 0) break;
-    benchmark::RegisterBenchmark((std::string("ReadSectors/") + entry.name).c_str(),
+    benchmark::RegisterBenchmark(("ReadSectors/" + std::string(entry.name)).c_str(),
                                  ReadCatalogueRun, &entry)
         ->UseRealTime();
   }

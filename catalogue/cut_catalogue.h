@@ -10,14 +10,18 @@
 #ifndef D88_CATALOGUE_CUT_CATALOGUE_H_
 #define D88_CATALOGUE_CUT_CATALOGUE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "reader/d88_format.h"
+#include "reader/d88_reader.h"
 
 // Every sector read of the tool lands in one buffer of this many bytes.
 inline constexpr std::int32_t kSectorBufferSize = 327680;
+using SectorBuffer = std::array<std::uint8_t, kSectorBufferSize>;
 
 // All sectors are read with size code 1.
 inline constexpr std::int32_t kSizeCode = 1;
@@ -52,17 +56,15 @@ static_assert(kDiskAMark.position >= 0 && kDiskAMark.End() <= kSectorBytes,
 static_assert(kDiskBMark.position >= 0 && kDiskBMark.End() <= kSectorBytes,
               "the Disk B mark lies inside the boot sector");
 
-inline constexpr std::size_t kOutputNameSize = 260;
-
 // One file of a disk: `offset + size` bytes are read from sector `sector`
 // of track index `track` on, and the last `size` of them are written to
-// `name`. A sector of 0 ends a table.
+// `name`, a path relative to the current directory.
 struct CutEntry {
   std::int32_t track;
   std::int32_t sector;
   std::int32_t offset;
   std::int32_t size;
-  char name[kOutputNameSize];  // relative to the current directory
+  std::string_view name;
 };
 
 inline constexpr CutEntry kDiskATable[] = {
@@ -70,31 +72,24 @@ inline constexpr CutEntry kDiskATable[] = {
     {23, 1, 0, 28 * kSectorBytes, "MAIN"},   // track 23 R1..16, track 24 R1..12
     {14, 3, 0, 7 * kSectorBytes, "OP"},      // track 14 R3..9
     {19, 1, 0, 29 * kSectorBytes, "ED"},     // track 19 R1..16, track 20 R1..13
-    {0, 0, 0, 0, ""},
 };
 
 inline constexpr CutEntry kDiskBTable[] = {
     {45, 14, 0, 8 * kSectorBytes, "PLANET"},  // track 45 R14..16, track 46 R1..5
     {48, 6, 0, 2 * kSectorBytes, "DEMO2"},    // track 48 R6..7
-    {0, 0, 0, 0, ""},
 };
 
-// True if the table ends with its one sector-0 entry, every run before it
-// fits the sector buffer and starts on a sector of the range, and every name
-// is a NUL-terminated, non-empty text.
-template <std::size_t kEntries>
-constexpr bool IsSoundTable(const CutEntry (&table)[kEntries]) {
-  for (std::size_t i = 0; i < kEntries; ++i) {
-    const CutEntry& entry = table[i];
-    const bool last = i + 1 == kEntries;
-    if ((entry.sector == 0) != last) return false;
-    if (entry.name[kOutputNameSize - 1] != '\0') return false;
-    if (last) break;
+// True if every run of the table fits the sector buffer and starts on a
+// sector of the range, and every name is a plain file name.
+constexpr bool IsSoundTable(std::span<const CutEntry> table) {
+  for (const CutEntry& entry : table) {
     if (entry.track < 0 || entry.track >= d88::kTrackCount) return false;
     if (entry.sector < kFirstSector || entry.sector > kLastSector) return false;
     if (entry.offset < 0 || entry.size <= 0) return false;
     if (entry.offset > kSectorBufferSize - entry.size) return false;
-    if (entry.name[0] == '\0') return false;
+    if (entry.name.empty() || entry.name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+      return false;
+    }
   }
   return true;
 }
@@ -105,10 +100,10 @@ static_assert(IsSoundTable(kDiskBTable), "Disk B runs fit the sector buffer");
 // A disk of the set: what tells it, what d88cut says when it finds one (in
 // Shift_JIS, with an ASCII full stop), and what is cut from it.
 struct DiskKind {
-  const char* label;  // "Disk A"
+  std::string_view label;  // "Disk A"
   DiskMark mark;
-  const char* announcement;
-  const CutEntry* table;
+  std::string_view announcement;
+  std::span<const CutEntry> table;
 };
 
 // In the order they are tested: a boot sector that carries both marks is
@@ -135,23 +130,11 @@ constexpr std::int32_t BytesToWrite(std::int32_t offset, std::int32_t size, std:
   return arrived > offset ? arrived - offset : 0;
 }
 
-struct SectorAddress {
-  std::int32_t track;
-  std::int32_t sector;
-};
-
 // The sector `index` sectors into the entry's run (0: its first), stepped as
 // the reader steps a run through the sector range.
-constexpr SectorAddress RunSector(const CutEntry& entry, std::int32_t index) {
-  SectorAddress at{entry.track, entry.sector};
-  for (std::int32_t i = 0; i < index; ++i) {
-    if (at.sector == kLastSector) {
-      ++at.track;
-      at.sector = kFirstSector;
-    } else {
-      ++at.sector;
-    }
-  }
+constexpr RunSector RunSectorOf(const CutEntry& entry, std::int32_t index) {
+  RunSector at{entry.track, CylinderOf(entry.track), HeadOf(entry.track), entry.sector, kSizeCode};
+  for (std::int32_t i = 0; i < index; ++i) at = NextRunSector(at, kFirstSector, kLastSector);
   return at;
 }
 
@@ -159,5 +142,33 @@ constexpr SectorAddress RunSector(const CutEntry& entry, std::int32_t index) {
 constexpr std::int32_t RunSectorCount(const CutEntry& entry) {
   return (entry.offset + entry.size + kSectorBytes - 1) / kSectorBytes;
 }
+
+// What the boot sector of the selected disk says. The catalogue's sector
+// range is set for the disk's runs.
+struct BootSector {
+  std::int32_t delivered;  // bytes the read of the boot sector delivered
+  const DiskKind* disk;    // nullptr: not recognised
+};
+BootSector ReadBootSector(D88Reader& reader, std::span<std::uint8_t, kSectorBufferSize> buffer);
+
+// What the run of a catalogue entry delivers from the selected disk: what
+// d88cut writes, and what d88info reports.
+struct CutOutcome {
+  std::int32_t delivered = 0;  // bytes the run read: whole sectors, or a final part
+  std::int32_t usable = 0;     // of them past the offset, at most size: the file's bytes
+  bool readError = false;      // a read error met the run: the bytes are not to be trusted
+  // The first sector that could not be read whole, when the run stopped
+  // short: its place, and how many bytes of it the image holds (0: none).
+  std::int32_t stopTrack = -1;
+  std::int32_t stopSector = 0;
+  std::int32_t stopBytes = 0;
+
+  bool Complete(const CutEntry& entry) const { return usable == entry.size; }
+};
+
+// Reads the entry's run into `buffer` (the file's bytes start at
+// entry.offset) and says what of it arrived.
+CutOutcome CutRun(D88Reader& reader, const CutEntry& entry,
+                  std::span<std::uint8_t, kSectorBufferSize> buffer);
 
 #endif  // D88_CATALOGUE_CUT_CATALOGUE_H_

@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "reader/windows_text.h"
 #else
 #include <iconv.h>
 #include <langinfo.h>
@@ -37,24 +39,6 @@ HANDLE ConsoleOf(std::FILE* stream) {
   DWORD mode = 0;
   if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return nullptr;
   return handle;
-}
-
-std::wstring Widen(UINT codePage, std::string_view text) {
-  if (text.empty()) return std::wstring();
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string ToAnsiCodePage(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  const int size = static_cast<int>(wide.size());
-  const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-  return text;
 }
 
 // Lines end in CR LF on the console, as the C runtime's text mode writes
@@ -137,7 +121,7 @@ TextOutput::~TextOutput() {
 void TextOutput::WriteShiftJis(std::string_view text) {
 #ifdef _WIN32
   if (sink_ == Sink::kWindowsConsole) {
-    WriteConsoleText(ConsoleOf(stream_), stream_, Widen(kShiftJisCodePage, text));
+    WriteConsoleText(ConsoleOf(stream_), stream_, d88::ToWide(text, kShiftJisCodePage));
     return;
   }
 #else
@@ -160,11 +144,11 @@ void TextOutput::WriteShiftJis(std::string_view text) {
 void TextOutput::WriteNative(std::string_view text) {
 #ifdef _WIN32
   if (sink_ == Sink::kWindowsConsole) {
-    WriteConsoleText(ConsoleOf(stream_), stream_, Widen(CP_UTF8, text));
+    WriteConsoleText(ConsoleOf(stream_), stream_, d88::ToWide(text, CP_UTF8));
     return;
   }
   if (!IsAscii(text)) {
-    WriteBytes(stream_, ToAnsiCodePage(Widen(CP_UTF8, text)));
+    WriteBytes(stream_, d88::ToAnsiCodePage(d88::ToWide(text, CP_UTF8)));
     return;
   }
 #endif

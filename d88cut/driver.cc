@@ -39,6 +39,11 @@ int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
     return 1;
   }
   const char* path = argv[1];
+  // The run's state. The buffer is static so that a run allocates no more
+  // than its reader does.
+  static SectorBuffer buffer;
+  D88Reader imageReader;
+  CutContext run{imageReader, buffer, out, errText};
   if (!imageReader.Open(path)) {
     errText.WriteShiftJis(kOpenFailedMessage);
     // Only a stream whose temporary copy could not be made has more to say.
@@ -51,13 +56,9 @@ int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
   for (std::int32_t index = 0; index < count; ++index) {
     // An image that cannot be selected has no boot sector either.
     if (!imageReader.SelectDisk(index)) continue;
-    imageReader.SetSectorRange(kFirstSector, kLastSector);
-    const std::int32_t delivered =
-        imageReader.ReadSector(kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack), kBootSector,
-                               kSizeCode, sectorBuffer.data(), kSectorBytes);
-    if (const DiskKind* disk = RecogniseBootSector(sectorBuffer.data(), delivered)) {
+    if (const DiskKind* disk = ReadBootSector(imageReader, buffer).disk) {
       outText.WriteShiftJis(disk->announcement);
-      CutTable(disk->table, out, err);
+      CutTable(run, disk->table);
     }
   }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -149,10 +150,20 @@ class CutFileTest : public InProcessTest {
   void SetUp() override {
     InProcessTest::SetUp();
     d88test::WriteFile("plain.d88", d88test::BuildFile({expected::PlainDisk()}));
-    ASSERT_TRUE(imageReader.Open("plain.d88"));
-    ASSERT_TRUE(imageReader.SelectDisk(0));
-    imageReader.SetSectorRange(kFirstSector, kLastSector);
+    ASSERT_TRUE(reader_.Open("plain.d88"));
+    ASSERT_TRUE(reader_.SelectDisk(0));
+    reader_.SetSectorRange(kFirstSector, kLastSector);
   }
+
+  bool Cut(std::string_view name, std::int32_t track, std::int32_t r, std::int32_t offset,
+           std::int32_t size) {
+    console::TextOutput err(err_.get());
+    CutContext run{reader_, *buffer_, out_.get(), err};
+    return CutFile(run, CutEntry{track, r, offset, size, name});
+  }
+
+  D88Reader reader_;
+  std::unique_ptr<SectorBuffer> buffer_ = std::make_unique<SectorBuffer>();
 };
 
 // Bytes [from, from + size) of the run that starts at `r` of `track` and
@@ -193,9 +204,7 @@ TEST_F(CutFileTest, WritesTheBytesPastTheOffset) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(CutFile("X", c.track, CylinderOf(c.track), HeadOf(c.track), c.r, kSizeCode, c.offset,
-                      c.size, out_.get(), err_.get()),
-              c.result);
+    EXPECT_EQ(Cut("X", c.track, c.r, c.offset, c.size), c.result);
     EXPECT_EQ(out_.Take(), "cutting ... X\n");
     EXPECT_EQ(err_.Take(), c.err);
     EXPECT_EQ(d88test::ReadFile("X"), c.file);
@@ -214,12 +223,11 @@ TEST_F(CutFileTest, RefusesRequestsTheBufferCannotHold) {
       {"negative size", "X", 0, -1},
       {"one byte too many", "X", 1, kSectorBufferSize},
       {"sum past the integer range", "X", kMax, kMax},
-      {"no name", nullptr, 0, 256},
       {"empty name", "", 0, 256},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_FALSE(CutFile(c.name, 0, 0, 0, 1, kSizeCode, c.offset, c.size, out_.get(), err_.get()));
+    EXPECT_FALSE(Cut(c.name, 0, 1, c.offset, c.size));
     EXPECT_EQ(out_.Take(), "");
     EXPECT_EQ(err_.Take(), "");
   }
@@ -227,8 +235,7 @@ TEST_F(CutFileTest, RefusesRequestsTheBufferCannotHold) {
 }
 
 TEST_F(CutFileTest, MissingFirstSectorWritesNothing) {
-  EXPECT_FALSE(CutFile("X", expected::kTracks, CylinderOf(expected::kTracks),
-                       HeadOf(expected::kTracks), 1, kSizeCode, 0, 256, out_.get(), err_.get()));
+  EXPECT_FALSE(Cut("X", expected::kTracks, 1, 0, 256));
   EXPECT_EQ(out_.Take(), "");
   EXPECT_EQ(err_.Take(), "");
   EXPECT_EQ(FilesHere(), std::set<std::string>{"plain.d88"});

@@ -10,6 +10,8 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+#include "reader/windows_text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,21 +83,12 @@ bool CloseFile(int handle, std::string& reason) {
   return false;
 }
 
-std::string SystemMessage(DWORD error) {
-  char text[512] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, error, 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(error) : message;
-}
-
 bool MoveOver(const std::string& from, const char* to, std::string& reason) {
-  if (MoveFileExA(from.c_str(), to, MOVEFILE_REPLACE_EXISTING)) return true;
-  reason = SystemMessage(GetLastError());
+  if (MoveFileExW(d88::ToWide(from, CP_UTF8).c_str(), d88::ToWide(to, CP_UTF8).c_str(),
+                  MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  reason = d88::SystemMessage(GetLastError());
   return false;
 }
 

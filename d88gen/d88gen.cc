@@ -47,7 +47,10 @@ enum class Disk { kA, kB };
 Disk DiskAt(int index) { return index % 2 == 0 ? Disk::kA : Disk::kB; }
 
 const DiskMark& MarkOf(Disk disk) { return disk == Disk::kA ? kDiskAMark : kDiskBMark; }
-const CutEntry* TableOf(Disk disk) { return disk == Disk::kA ? kDiskATable : kDiskBTable; }
+std::span<const CutEntry> TableOf(Disk disk) {
+  if (disk == Disk::kA) return kDiskATable;
+  return kDiskBTable;
+}
 
 void PutMark(std::vector<std::uint8_t>& bootData, const DiskMark& mark) {
   for (std::size_t i = 0; i < mark.text.size(); ++i) {
@@ -58,10 +61,11 @@ void PutMark(std::vector<std::uint8_t>& bootData, const DiskMark& mark) {
 
 // The boot sector and every sector of every run of the disk's table, stepped
 // as the reader steps a run.
-std::vector<SectorAddress> WantedSectors(Disk disk) {
-  std::vector<SectorAddress> wanted{{kBootTrack, kBootSector}};
-  for (const CutEntry* entry = TableOf(disk); entry->sector != 0; ++entry) {
-    for (std::int32_t i = 0; i < RunSectorCount(*entry); ++i) wanted.push_back(RunSector(*entry, i));
+std::vector<RunSector> WantedSectors(Disk disk) {
+  std::vector<RunSector> wanted{
+      {kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack), kBootSector, kSizeCode}};
+  for (const CutEntry& entry : TableOf(disk)) {
+    for (std::int32_t i = 0; i < RunSectorCount(entry); ++i) wanted.push_back(RunSectorOf(entry, i));
   }
   return wanted;
 }
@@ -74,20 +78,20 @@ Image PlainDisk(Disk disk) {
 }
 
 Image HostileDisk(Disk disk) {
-  const std::vector<SectorAddress> wanted = WantedSectors(disk);
+  const std::vector<RunSector> wanted = WantedSectors(disk);
   Track shared;
   SectorRecord filler;
   filler.c = kUnaskedCylinder;
   filler.n = kSizeCode;
   shared.records.assign(kLongestTrack - wanted.size(), filler);
-  for (const SectorAddress& address : wanted) {
+  for (const RunSector& address : wanted) {
     SectorRecord record;
     record.c = static_cast<std::uint8_t>(CylinderOf(address.track));
     record.h = static_cast<std::uint8_t>(HeadOf(address.track));
-    record.r = static_cast<std::uint8_t>(address.sector);
+    record.r = static_cast<std::uint8_t>(address.r);
     record.n = kSizeCode;
-    record.data = d88test::SectorPattern(address.track, address.sector, kSectorBytes);
-    if (address.track == kBootTrack && address.sector == kBootSector) PutMark(record.data, MarkOf(disk));
+    record.data = d88test::SectorPattern(address.track, address.r, kSectorBytes);
+    if (address.track == kBootTrack && address.r == kBootSector) PutMark(record.data, MarkOf(disk));
     shared.records.push_back(std::move(record));
   }
 
@@ -95,7 +99,7 @@ Image HostileDisk(Disk disk) {
   image.name = disk == Disk::kA ? "HOSTILE A" : "HOSTILE B";
   image.SetTrack(kBootTrack, std::move(shared));
   const std::int32_t sharedOffset = image.TrackOffset(kBootTrack);
-  for (const SectorAddress& address : wanted) {
+  for (const RunSector& address : wanted) {
     image.trackEntries[static_cast<std::size_t>(address.track)] = sharedOffset;
   }
   return image;

@@ -97,7 +97,7 @@ void AppendIds(std::string& text, const std::uint8_t* ids, std::int32_t count) {
 }  // namespace
 
 ImageReport::ImageReport()
-    : run_(static_cast<std::size_t>(kSectorBufferSize)),
+    : run_(std::make_unique<SectorBuffer>()),
       ids_(static_cast<std::size_t>(kMostRecords) * d88::kSectorIdSize) {}
 
 void ImageReport::Write(D88Reader& reader, std::int32_t index, bool ids, console::TextOutput& out) {
@@ -119,14 +119,13 @@ void ImageReport::Write(D88Reader& reader, std::int32_t index, bool ids, console
   out.WriteNative(line);
   out.WriteEscapedShiftJis(reader.GetDiskName());
 
-  const std::int32_t delivered = reader.ReadSector(kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack),
-                                                   kBootSector, kSizeCode, run_.data(), kSectorBytes);
-  const DiskKind* disk = RecogniseBootSector(run_.data(), delivered);
+  const BootSector boot = ReadBootSector(reader, *run_);
+  const DiskKind* disk = boot.disk;
   line = "\"  ";
   if (disk != nullptr) {
     line += disk->label;
   } else {
-    AppendNotRecognised(line, delivered);
+    AppendNotRecognised(line, boot.delivered);
   }
   line += '\n';
   out.WriteNative(line);
@@ -137,21 +136,15 @@ void ImageReport::Write(D88Reader& reader, std::int32_t index, bool ids, console
 void ImageReport::WriteCut(D88Reader& reader, const DiskKind& disk, console::TextOutput& out) {
   std::string& line = line_;
   line = "    ";
-  for (const CutEntry* entry = disk.table; entry->sector != 0; ++entry) {
-    const std::int32_t wanted = entry->offset + entry->size;
-    const std::int32_t got = reader.ReadSectors(entry->track, CylinderOf(entry->track), HeadOf(entry->track),
-                                                entry->sector, kSizeCode, run_.data(), wanted);
-    Append(line, "  ", entry->name, " ", BytesToWrite(entry->offset, entry->size, got), "/", entry->size);
-    if (got < wanted) {
-      // ReadSectors counts whole sectors only: the next one is where it stopped.
-      const SectorAddress stop = RunSector(*entry, got / kSectorBytes);
-      const std::int32_t found = reader.ReadSector(stop.track, CylinderOf(stop.track), HeadOf(stop.track),
-                                                   stop.sector, kSizeCode, run_.data(), kSectorBytes);
-      Append(line, " (track ", stop.track, " sector ", stop.sector);
-      if (found == 0) {
+  for (const CutEntry& entry : disk.table) {
+    const CutOutcome outcome = CutRun(reader, entry, *run_);
+    Append(line, "  ", entry.name, " ", outcome.usable, "/", entry.size);
+    if (outcome.stopTrack >= 0) {
+      Append(line, " (track ", outcome.stopTrack, " sector ", outcome.stopSector);
+      if (outcome.stopBytes == 0) {
         line += " missing)";
       } else {
-        Append(line, ": ", found, " of ", kSectorBytes, " bytes)");
+        Append(line, ": ", outcome.stopBytes, " of ", kSectorBytes, " bytes)");
       }
     }
   }

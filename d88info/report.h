@@ -4,6 +4,7 @@
 #define D88_D88INFO_REPORT_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ class ImageReport {
   void WriteCut(D88Reader& reader, const DiskKind& disk, console::TextOutput& out);
   void WriteIds(D88Reader& reader, console::TextOutput& out);
 
-  std::vector<std::uint8_t> run_;
+  std::unique_ptr<SectorBuffer> run_;
   std::vector<std::uint8_t> ids_;
   std::string line_;  // keeps its room from one line to the next
 };

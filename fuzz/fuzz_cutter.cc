@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -69,17 +70,21 @@ Files ExpectedFiles(const char* path) {
     Bytes boot(kSectorBytes);
     const std::int32_t delivered = reader.ReadSector(kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack),
                                                      kBootSector, kSizeCode, boot.data(), kSectorBytes);
-    const CutEntry* table = HasMark(boot, delivered, kDiskAMark)   ? kDiskATable
-                            : HasMark(boot, delivered, kDiskBMark) ? kDiskBTable
-                                                                   : nullptr;
-    for (const CutEntry* entry = table; entry != nullptr && entry->sector != 0; ++entry) {
+    std::span<const CutEntry> table;
+    if (HasMark(boot, delivered, kDiskAMark)) {
+      table = kDiskATable;
+    } else if (HasMark(boot, delivered, kDiskBMark)) {
+      table = kDiskBTable;
+    }
+    for (const CutEntry& item : table) {
+      const CutEntry* entry = &item;
       const std::int32_t wanted = entry->offset + entry->size;
       const std::int32_t got =
           reader.ReadSectors(entry->track, CylinderOf(entry->track), HeadOf(entry->track), entry->sector,
                              kSizeCode, run.data(), wanted);
       if (got <= 0) continue;
       const std::int32_t usable = std::min(got, wanted) - entry->offset;
-      files[entry->name] = Bytes(run.begin() + entry->offset, run.begin() + entry->offset + std::max(usable, 0));
+      files[std::string(entry->name)] = Bytes(run.begin() + entry->offset, run.begin() + entry->offset + std::max(usable, 0));
     }
   }
   return files;

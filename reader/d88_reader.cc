@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "reader/coding.h"
 
@@ -36,7 +37,19 @@ bool D88Reader::Open(const char* path) {
 
   ResetSelection();
   if (!file_.Open(path)) return false;
+  IndexImages();
+  return true;
+}
 
+bool D88Reader::Open(std::unique_ptr<d88::RandomAccessFile> file) {
+  Open(nullptr);
+  ResetSelection();
+  if (!file_.Open(std::move(file))) return false;
+  IndexImages();
+  return true;
+}
+
+void D88Reader::IndexImages() {
   std::int64_t position = 0;
   std::uint8_t copy[d88::kHeaderSize];
   while (diskCount_ < d88::kMaxDisks) {
@@ -57,7 +70,6 @@ bool D88Reader::Open(const char* path) {
     // range has no further image.
     if (position < 0 || position > kMaxOffset) break;
   }
-  return true;
 }
 
 void D88Reader::SetSectorRange(std::int32_t first, std::int32_t last) {
@@ -142,23 +154,12 @@ std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int
   const std::int32_t sectorBytes =
       n < 24 ? d88::kSectorSizeBase << n : std::numeric_limits<std::int32_t>::max();
   std::int32_t delivered = 0;
-  while (delivered < total) {
+  for (RunSector at{track, c, h, r, n}; delivered < total;
+       at = NextRunSector(at, firstSector_, lastSector_)) {
     const std::int32_t left = total - delivered;
     const std::int32_t chunk = sectorBytes < left ? sectorBytes : left;
-    if (ReadSector(track, c, h, r, n, dest + delivered, chunk) < chunk) break;
+    if (ReadSector(at.track, at.c, at.h, at.r, at.n, dest + delivered, chunk) < chunk) break;
     delivered += chunk;
-    if (r == lastSector_) {
-      ++track;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        ++c;
-      }
-      r = firstSector_;
-    } else {
-      ++r;
-    }
   }
   return delivered;
 }

@@ -10,9 +10,40 @@
 #define D88_READER_D88_READER_H_
 
 #include <cstdint>
+#include <memory>
 
 #include "d88_format.h"
+#include "file.h"
 #include "image_file.h"
+
+// A sector's place in a run of consecutive sectors: its track index and ID.
+struct RunSector {
+  std::int32_t track;
+  std::int32_t c;
+  std::int32_t h;
+  std::int32_t r;
+  std::int32_t n;
+};
+
+// The sector after `at` in a run over sector numbers first..last of each
+// track: the next R, or after `last` sector `first` of the next track index,
+// on the other head, one cylinder on after head 1. This is how ReadSectors
+// steps.
+constexpr RunSector NextRunSector(RunSector at, std::int32_t first, std::int32_t last) {
+  if (at.r != last) {
+    ++at.r;
+    return at;
+  }
+  ++at.track;
+  if (at.h == 0) {
+    at.h = 1;
+  } else {
+    at.h = 0;
+    ++at.c;
+  }
+  at.r = first;
+  return at;
+}
 
 class D88Reader {
  public:
@@ -25,10 +56,15 @@ class D88Reader {
   // held before. True also when the file holds no image. A null path only
   // closes the file and yields true.
   bool Open(const char* path);
+  // Opens a file that is already open, such as a d88::MemoryFile, and
+  // indexes it as Open(path) does. False for a null file.
+  bool Open(std::unique_ptr<d88::RandomAccessFile> file);
   std::int32_t GetDiskCount() const { return diskCount_; }
 
   // Sector numbers that start and end a track when a run steps on.
   void SetSectorRange(std::int32_t first, std::int32_t last);
+  std::int32_t GetFirstSector() const { return firstSector_; }
+  std::int32_t GetLastSector() const { return lastSector_; }
 
   // Makes image `index` (0-based, file order) the selected disk. On failure
   // no disk is selected and every read yields 0.
@@ -55,6 +91,15 @@ class D88Reader {
   // went on past the limit. "" when nothing was left unread.
   const char* GetStreamProblem() const { return file_.StreamProblem().c_str(); }
 
+  // Read errors since Open (a failing disk, a pipe that broke): a read that
+  // meets one yields what arrived before it, as at the end of the file, and
+  // is counted here. A caller tells the two apart by comparing the count
+  // before and after a read. The first error's file offset and reason in
+  // the system's words; -1 and "" when there was none.
+  std::int32_t GetReadErrorCount() const { return file_.ReadErrorCount(); }
+  std::int64_t GetReadErrorOffset() const { return file_.FirstReadError().offset; }
+  const char* GetReadErrorReason() const { return file_.FirstReadError().reason.c_str(); }
+
   // Reads the first sector of `track` whose ID is (c, h, r, n) into `dest`,
   // at most `maxLength` bytes. Returns the bytes that arrived: below
   // maxLength when the sector is shorter or the file ends inside it; 0 when
@@ -75,6 +120,8 @@ class D88Reader {
 
  private:
   void ResetSelection();
+  // Indexes the images of the file just opened.
+  void IndexImages();
   // Seeks to the first record of `track` of the selected disk; false when
   // no disk is selected or the track is absent.
   bool SeekTrack(std::int32_t track);

@@ -12,6 +12,7 @@
 
 #include "testing/image_builder.h"
 #include "reader/coding.h"
+#include "reader/memory_file.h"
 #include "testing/test_files.h"
 
 namespace {
@@ -26,19 +27,17 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t kUntouched = 0xEE;
 constexpr std::int32_t kSector = 256;
 
-// Writes `bytes` to a scratch file and opens a reader on it.
+// Opens a reader on `bytes` in memory.
 class ReaderTest : public testing::Test {
  protected:
   void OpenBytes(const Bytes& bytes) {
-    d88test::WriteFile(path(), bytes);
-    ASSERT_TRUE(reader_.Open(path().c_str()));
+    ASSERT_TRUE(reader_.Open(std::make_unique<d88::MemoryFile>(bytes)));
   }
   void OpenImage(const Image& image) { OpenBytes(image.Build()); }
   void OpenSelected(const Image& image) {
     OpenImage(image);
     ASSERT_TRUE(reader_.SelectDisk(0));
   }
-  std::string path() const { return (dir_ / "image.d88").string(); }
 
   // Reads (track, c, h, r, n) into a buffer of `size` untouched bytes.
   Bytes Read(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t n,
@@ -48,7 +47,6 @@ class ReaderTest : public testing::Test {
     return dest;
   }
 
-  d88test::ScratchDir dir_;
   D88Reader reader_;
 };
 
@@ -161,7 +159,8 @@ TEST_F(ReaderTest, ChainLeavingTheSignedRangeEndsIndexing) {
 TEST_F(ReaderTest, OpenFailureLeavesNoFile) {
   OpenImage(d88test::StandardImage(1));
   ASSERT_TRUE(reader_.SelectDisk(0));
-  EXPECT_FALSE(reader_.Open((dir_ / "missing.d88").string().c_str()));
+  const d88test::ScratchDir dir;
+  EXPECT_FALSE(reader_.Open((dir / "missing.d88").string().c_str()));
   EXPECT_EQ(reader_.GetDiskCount(), 0);
   EXPECT_FALSE(reader_.SelectDisk(0));
   std::int32_t got = -1;
@@ -177,9 +176,7 @@ TEST_F(ReaderTest, OpenOnAnOpenReaderReplacesFileAndSelection) {
   Image other = d88test::StandardImage(2);
   Image second = other;
   second.name = "TWO";
-  const std::string otherPath = (dir_ / "other.d88").string();
-  d88test::WriteFile(otherPath, d88test::BuildFile({other, second}));
-  ASSERT_TRUE(reader_.Open(otherPath.c_str()));
+  ASSERT_TRUE(reader_.Open(std::make_unique<d88::MemoryFile>(d88test::BuildFile({other, second}))));
   EXPECT_EQ(reader_.GetDiskCount(), 2);
   // The earlier selection does not carry over to the new file.
   std::int32_t got = -1;

@@ -33,6 +33,11 @@ class RandomAccessFile {
   // end: some file systems return short reads anywhere.
   virtual std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
                               std::string& error) = 0;
+
+  // The file's size when it was opened, or -1 when it is not known. Tells a
+  // short read that needs continuing from one that reached the end, without
+  // asking once more.
+  virtual std::int64_t Size() const { return -1; }
 };
 
 // A file that can only be read in order, such as a pipe.

@@ -2,20 +2,19 @@
 //
 // The D88 reader walks sector records by seeking forward over their data and
 // back to a track's start for every sector it reads. Seeks here only move a
-// position; the operating system is asked for bytes only when a read falls
-// outside the buffer, and then with one positioned read (pread, or ReadFile
-// at an offset on Windows), so walking records that sit in the buffer costs
-// no system call and nothing ever seeks.
+// position; the file is asked for bytes only when a read falls outside the
+// buffer, and then with one positioned read, so walking records that sit in
+// the buffer costs nothing and nothing ever seeks.
 //
-// A path that opens but cannot be read at a position (a pipe, a FIFO, a
-// terminal) is a stream: its bytes are copied, only as far as reads reach,
-// into an unlinked temporary file (under TMPDIR, else /tmp; on Windows a
-// delete-on-close file in the temporary folder), which is then read like
-// any image file. A stream is read no further than kStreamLimit; past that
-// it reads as if the file ended there.
+// The file is a d88::RandomAccessFile (file.h): a path opened by the
+// platform, bytes in memory, or a stream made readable at any position by
+// copying it, only as far as reads reach, into a temporary file
+// (StreamSpool), at most kStreamLimit bytes of it.
 //
-// This is the one place that talks to the platform's file API. On Windows
-// paths are UTF-8.
+// A read error is not the end of the file: the first one is kept, with where
+// and why, and counted. A buffer fill that fails is not the caller's error:
+// the bytes the caller asked for are then read on their own, so a bad spot
+// costs only the reads that need its bytes.
 
 #ifndef D88_READER_IMAGE_FILE_H_
 #define D88_READER_IMAGE_FILE_H_
@@ -24,12 +23,24 @@
 #include <memory>
 #include <string>
 
+#include "file.h"
+
+namespace d88 {
+class StreamSpool;
+}
+
 class ImageFile {
  public:
   // Bytes held by the buffer; also the longest record `ReadRecord` serves.
   static constexpr std::int32_t kBufferSize = 64 * 1024;
   // Far more than 64 images of the largest floppy disks.
   static constexpr std::int64_t kStreamLimit = std::int64_t{256} << 20;
+
+  // Where the first read error was, and why, in the system's words.
+  struct ReadError {
+    std::int64_t offset = -1;
+    std::string reason;
+  };
 
   ImageFile() = default;
   ~ImageFile();
@@ -40,8 +51,13 @@ class ImageFile {
   // Closes a file held before. False also when `path` is a stream whose
   // temporary copy cannot be made; StreamProblem() then says so too.
   bool Open(const char* path);
+  // Reads `file`, already open. False for a null file.
+  bool Open(std::unique_ptr<d88::RandomAccessFile> file);
+  // Reads `stream` through a temporary copy. False when the copy cannot be
+  // made; StreamProblem() then says why.
+  bool OpenStream(std::unique_ptr<d88::SequentialFile> stream);
   void Close();
-  bool IsOpen() const { return handle_ != kNoHandle; }
+  bool IsOpen() const { return file_ != nullptr; }
 
   // Why the last Open failed, in the system's words (UTF-8 on Windows);
   // empty after one that succeeded.
@@ -50,9 +66,15 @@ class ImageFile {
   // its temporary copy could not be made or written (it then reads as if it
   // ended there), or a read wanted bytes past the stream limit that the
   // stream really had ("only the first 256 MiB of a stream are read").
-  const std::string& StreamProblem() const { return streamProblem_; }
-  // For tests: how far a stream is read, in bytes, instead of kStreamLimit.
+  const std::string& StreamProblem() const;
+  // How far a stream opened after this is read, in bytes, instead of
+  // kStreamLimit.
   void SetStreamLimit(std::int64_t bytes) { streamLimit_ = bytes; }
+
+  // Read errors since Open: how many reads met one (a caller compares the
+  // count before and after a read), and the first.
+  std::int32_t ReadErrorCount() const { return readErrorCount_; }
+  const ReadError& FirstReadError() const { return firstReadError_; }
 
   // Positions are offsets from the file start; seeking past the end is
   // allowed and makes later reads yield nothing.
@@ -61,18 +83,19 @@ class ImageFile {
   std::int64_t Position() const { return position_; }
 
   // Copies up to `length` bytes at the position into `dest` and moves past
-  // them. Returns how many arrived; `dest` beyond that is left untouched.
+  // them. Returns how many arrived before the end of the file or a read
+  // error; `dest` beyond that is left untouched.
   std::int32_t Read(std::uint8_t* dest, std::int32_t length);
 
   // Copies exactly `length` bytes at the position into `dest` and moves past
-  // them; false when the file ends first. Unlike Read, bytes that are not in
+  // them; false when the file ends or a read fails first. Unlike Read, bytes that are not in
   // the buffer are read on their own, and the buffer keeps what it holds:
   // for records far apart that are each read once, such as image headers.
   bool ReadExact(std::uint8_t* dest, std::int32_t length);
 
   // Returns the `length` bytes at the position (length <= kBufferSize) as a
   // view into the buffer, valid until the next call, and moves past them;
-  // nullptr when the file ends first.
+  // nullptr when the file ends or a read fails first.
   // Inline because a track walk calls it once per record: a record already in
   // the buffer costs a compare and an add, no call.
   const std::uint8_t* ReadRecord(std::int32_t length) {
@@ -85,42 +108,34 @@ class ImageFile {
   }
 
  private:
-  // A file descriptor, or a Windows HANDLE.
-  using Handle = std::intptr_t;
-  static constexpr Handle kNoHandle = -1;
-
   // ReadRecord for a record that is not wholly in the buffer.
   const std::uint8_t* FillAndReadRecord(std::int32_t length);
-  // Refills the buffer with the bytes at the position; false if none arrived.
-  bool Fill();
-  // Bytes at `offset`, from the file or from the stream's copy; returns how
-  // many arrived, fewer than `length` only at the end.
-  std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length);
-  // Copies the stream into its temporary file up to `end`, or as far as the
-  // stream goes.
-  void SpoolUpTo(std::int64_t end);
-  // Called when a read wants bytes past the stream limit: notes whether the
-  // stream has any there.
-  void CheckPastStreamLimit();
-  bool IsStream() const { return stream_ != kNoHandle; }
+  // Refills the buffer from the position on, for a caller that needs
+  // `needed` bytes there; returns how many of them the buffer now holds.
+  std::int32_t Fill(std::int32_t needed);
+  // Up to `length` bytes at `offset`, short reads continued; how many arrived
+  // before the end or an error. An error is counted and, the first time,
+  // kept, unless `quiet`; `failed` tells whether one happened.
+  std::int32_t ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                         bool quiet, bool& failed);
   std::int64_t BufferedFrom() const { return position_ - bufferStart_; }
   bool PositionInBuffer() const {
     return position_ >= bufferStart_ && position_ < bufferStart_ + bufferLength_;
   }
 
-  Handle handle_ = kNoHandle;  // the image file, or a stream's temporary copy
+  std::unique_ptr<d88::RandomAccessFile> file_;
+  d88::StreamSpool* spool_ = nullptr;  // file_, when it is a stream's copy
+  std::int64_t fileSize_ = -1;          // when known
   std::int64_t position_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::int64_t bufferStart_ = 0;
   std::int32_t bufferLength_ = 0;
 
-  Handle stream_ = kNoHandle;  // the stream being copied, if the path is one
-  std::int64_t spooled_ = 0;   // bytes of the stream copied so far
-  bool streamEnded_ = false;   // no more bytes will be copied
   std::int64_t streamLimit_ = kStreamLimit;
-  std::unique_ptr<std::uint8_t[]> spoolChunk_;
-  std::string streamProblem_;
   std::string openError_;
+  std::string copyNotMade_;  // why a stream's copy could not be made
+  std::int32_t readErrorCount_ = 0;
+  ReadError firstReadError_;
 };
 
 #endif  // D88_READER_IMAGE_FILE_H_

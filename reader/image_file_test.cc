@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "testing/image_builder.h"
+#include "reader/memory_file.h"
+#include "reader/stream_spool.h"
+#include "testing/faulty_file.h"
 #include "testing/test_files.h"
 #ifndef _WIN32
 #include "testing/child_process.h"
@@ -74,20 +76,88 @@ void ExpectStretchesOf(ImageFile& file, const std::vector<std::uint8_t>& bytes) 
 const std::vector<std::uint8_t> kThreeBuffersAndABit = Counting(3 * ImageFile::kBufferSize + 123);
 
 TEST(ImageFileTest, ReadsAnyStretchAsInTheFile) {
-  d88test::ScratchDir dir;
-  d88test::WriteFile(dir / "f", kThreeBuffersAndABit);
   ImageFile file;
-  ASSERT_TRUE(file.Open((dir / "f").string().c_str()));
+  ASSERT_TRUE(file.Open(std::make_unique<d88::MemoryFile>(kThreeBuffersAndABit)));
   ExpectStretchesOf(file, kThreeBuffersAndABit);
   EXPECT_EQ(file.StreamProblem(), "");
+  EXPECT_EQ(file.ReadErrorCount(), 0);
+}
+
+// Short reads anywhere, and a size the file does not tell: every stretch
+// still arrives whole.
+TEST(ImageFileTest, ShortReadsAreContinued) {
+  for (const bool knownSize : {true, false}) {
+    SCOPED_TRACE(knownSize ? "size known" : "size unknown");
+    ImageFile file;
+    d88test::Faults faults;
+    faults.longestRead = 512;
+    faults.knownSize = knownSize;
+    ASSERT_TRUE(file.Open(std::make_unique<d88test::FaultyFile>(kThreeBuffersAndABit, faults)));
+    ExpectStretchesOf(file, kThreeBuffersAndABit);
+    EXPECT_EQ(file.ReadErrorCount(), 0);
+  }
+}
+
+// A file of known size is not asked again at its end: one read per fill.
+TEST(ImageFileTest, OneReadPerFill) {
+  auto owned = std::make_unique<d88test::FaultyFile>(Counting(1000), d88test::Faults{});
+  const d88test::FaultyFile& faulty = *owned;
+  ImageFile file;
+  ASSERT_TRUE(file.Open(std::move(owned)));
+  std::uint8_t dest[2000];
+  EXPECT_EQ(file.Read(dest, 2000), 1000);
+  EXPECT_EQ(file.Read(dest, 10), 0);
+  EXPECT_EQ(faulty.reads(), 1);
+}
+
+TEST(ImageFileTest, ReadErrorIsNotTheEnd) {
+  const std::int64_t k = ImageFile::kBufferSize;
+  const std::vector<std::uint8_t> bytes = Counting(3 * ImageFile::kBufferSize);
+  const struct {
+    const char* label;
+    std::int64_t badFrom, badTo;
+    std::int64_t offset;
+    std::int32_t length;
+    std::int32_t expected;       // bytes Read delivers
+    std::int64_t errorOffset;    // -1: no error for this read
+  } cases[] = {
+      // The buffer fill meets the bad stretch, the bytes asked for do not.
+      {"bad stretch past the bytes asked for", k / 2, k / 2 + 4096, 0, 100, 100, -1},
+      {"bad stretch inside the bytes asked for", 1000, 5096, 900, 200, 100, 1000},
+      {"read starting in the bad stretch", 1000, 5096, 2000, 16, 0, 2000},
+      {"large read across the bad stretch", 2 * k, 2 * k + 4096, k, static_cast<std::int32_t>(2 * k),
+       static_cast<std::int32_t>(k), 2 * k},
+      {"bytes just after the bad stretch", 1000, 5096, 5096, 300, 300, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    d88test::Faults faults;
+    faults.badFrom = c.badFrom;
+    faults.badTo = c.badTo;
+    ImageFile file;
+    ASSERT_TRUE(file.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
+    std::vector<std::uint8_t> dest(static_cast<std::size_t>(c.length));
+    file.Seek(c.offset);
+    ASSERT_EQ(file.Read(dest.data(), c.length), c.expected);
+    EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + c.expected, bytes.begin() + c.offset));
+    EXPECT_EQ(file.ReadErrorCount(), c.errorOffset < 0 ? 0 : 1);
+    EXPECT_EQ(file.FirstReadError().offset, c.errorOffset);
+    EXPECT_EQ(file.FirstReadError().reason, c.errorOffset < 0 ? "" : d88test::kBadReadReason);
+    // Records and exact reads tell the same.
+    file.Seek(c.offset);
+    const bool whole = c.expected == c.length;
+    if (c.length <= ImageFile::kBufferSize) {
+      EXPECT_EQ(file.ReadRecord(c.length) != nullptr, whole);
+    }
+    file.Seek(c.offset);
+    EXPECT_EQ(file.ReadExact(dest.data(), c.length), whole);
+  }
 }
 
 TEST(ImageFileTest, ReadRecordNeedsEveryByte) {
-  d88test::ScratchDir dir;
   const std::vector<std::uint8_t> bytes = Counting(ImageFile::kBufferSize + 40);
-  d88test::WriteFile(dir / "f", bytes);
   ImageFile file;
-  ASSERT_TRUE(file.Open((dir / "f").string().c_str()));
+  ASSERT_TRUE(file.Open(std::make_unique<d88::MemoryFile>(bytes)));
 
   file.Seek(ImageFile::kBufferSize - 4);  // straddles the first buffer's end
   const std::uint8_t* record = file.ReadRecord(16);
@@ -126,50 +196,119 @@ TEST(ImageFileTest, OpenFailsForMissingFileDirectoryAndNull) {
 
 // --- Streams ------------------------------------------------------------------
 
-#ifdef _WIN32
-
-// A named pipe that serves `bytes` to the first client, from a thread.
-class NamedPipeServer {
+// Zero bytes for ever, as /dev/zero through a pipe.
+class EndlessStream : public d88::SequentialFile {
  public:
-  explicit NamedPipeServer(const std::vector<std::uint8_t>& bytes)
-      : name_(L"\\\\.\\pipe\\d88reader-test-" + std::to_wstring(GetCurrentProcessId())) {
-    pipe_ = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
-                             64 * 1024, 64 * 1024, 0, nullptr);
-    writer_ = std::thread([this, &bytes] {
-      if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
-      std::size_t done = 0;
-      while (done < bytes.size()) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        if (!WriteFile(pipe_, bytes.data() + done, chunk, &written, nullptr)) break;
-        done += written;
-      }
-      FlushFileBuffers(pipe_);
-      DisconnectNamedPipe(pipe_);
-    });
+  std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string&) override {
+    std::memset(dest, 0, static_cast<std::size_t>(length));
+    return length;
   }
-  ~NamedPipeServer() {
-    writer_.join();
-    CloseHandle(pipe_);
+};
+
+// A temporary copy in memory that stops growing at `room` bytes, as a full
+// disk does.
+class MemoryScratchFile : public d88::ScratchFile {
+ public:
+  explicit MemoryScratchFile(std::int64_t room = INT64_MAX) : room_(room) {}
+  std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                      std::string&) override {
+    const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
+    if (offset >= size) return 0;
+    const std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(length, size - offset));
+    std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(count));
+    return count;
   }
-  std::string path() const { return std::string(name_.begin(), name_.end()); }
+  bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
+               std::string& error) override {
+    if (offset + length > room_) {
+      error = std::strerror(EFBIG);
+      return false;
+    }
+    if (bytes_.size() < static_cast<std::size_t>(offset + length)) bytes_.resize(static_cast<std::size_t>(offset + length));
+    std::memcpy(bytes_.data() + offset, data, static_cast<std::size_t>(length));
+    return true;
+  }
 
  private:
-  std::wstring name_;
-  HANDLE pipe_ = INVALID_HANDLE_VALUE;
-  std::thread writer_;
+  std::vector<std::uint8_t> bytes_;
+  std::int64_t room_;
 };
 
 TEST(ImageFileStreamTest, ReadsAnyStretchAsTheFileDoes) {
-  const NamedPipeServer server(kThreeBuffersAndABit);
   ImageFile file;
-  ASSERT_TRUE(file.Open(server.path().c_str()));
+  ASSERT_TRUE(file.OpenStream(std::make_unique<d88::MemoryStream>(kThreeBuffersAndABit)));
   ExpectStretchesOf(file, kThreeBuffersAndABit);
   EXPECT_EQ(file.StreamProblem(), "");
-  file.Close();
 }
 
-#else
+TEST(ImageFileStreamTest, ReadsEndAtTheLimit) {
+  constexpr std::int32_t kLimit = 100000;
+  const struct {
+    const char* label;
+    std::size_t size;
+    bool endless;
+    bool limitReached;
+  } cases[] = {
+      {"one byte short of the limit", kLimit - 1, false, false},
+      {"exactly the limit", kLimit, false, false},
+      {"one byte past the limit", kLimit + 1, false, true},
+      {"endless", kLimit, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<std::uint8_t> bytes = c.endless ? std::vector<std::uint8_t>(c.size) : Counting(c.size);
+    std::unique_ptr<d88::SequentialFile> stream;
+    if (c.endless) {
+      stream = std::make_unique<EndlessStream>();
+    } else {
+      stream = std::make_unique<d88::MemoryStream>(bytes);
+    }
+    ImageFile file;
+    file.SetStreamLimit(kLimit);
+    ASSERT_TRUE(file.OpenStream(std::move(stream)));
+    std::vector<std::uint8_t> dest(20);
+    file.Seek(kLimit - 10);
+    const std::int32_t got = file.Read(dest.data(), 20);
+    EXPECT_EQ(got, std::min<std::int64_t>(10, static_cast<std::int64_t>(c.size) - (kLimit - 10)));
+    EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + got, bytes.begin() + (kLimit - 10)));
+    EXPECT_EQ(file.StreamProblem(), c.limitReached ? "only the first 100000 bytes of a stream are read" : "");
+  }
+}
+
+// The stream fails part-way: what came before it reads, what lies past it is
+// a read error, not an end.
+TEST(ImageFileStreamTest, BrokenStreamIsAReadError) {
+  const std::vector<std::uint8_t> bytes = Counting(5000);
+  ImageFile file;
+  ASSERT_TRUE(file.OpenStream(std::make_unique<d88test::FaultyStream>(bytes, /*failAtEnd=*/true, 1000)));
+  std::vector<std::uint8_t> dest(100);
+  file.Seek(4000);
+  EXPECT_EQ(file.Read(dest.data(), 100), 100);
+  EXPECT_EQ(file.ReadErrorCount(), 0);
+  file.Seek(4950);
+  EXPECT_EQ(file.Read(dest.data(), 100), 50);
+  EXPECT_EQ(file.ReadErrorCount(), 1);
+  EXPECT_EQ(file.FirstReadError().offset, 5000);
+  EXPECT_EQ(file.FirstReadError().reason, d88test::kBadReadReason);
+}
+
+// A copy that cannot be written ends the stream there; what was copied stays
+// readable.
+TEST(ImageFileStreamTest, CopyThatCannotBeWrittenEndsTheStream) {
+  constexpr std::int64_t kRoom = 2 * 64 * 1024;
+  d88::StreamSpool spool(std::make_unique<d88::MemoryStream>(kThreeBuffersAndABit),
+                         std::make_unique<MemoryScratchFile>(kRoom), ImageFile::kStreamLimit);
+  std::vector<std::uint8_t> dest(16);
+  std::string error;
+  EXPECT_EQ(spool.ReadAt(kRoom, dest.data(), 16, error), 0);
+  EXPECT_EQ(spool.Problem(), std::string("cannot copy the stream to a temporary file: ") + std::strerror(EFBIG));
+  EXPECT_EQ(spool.ReadAt(100, dest.data(), 16, error), 16);
+  EXPECT_TRUE(std::equal(dest.begin(), dest.end(), kThreeBuffersAndABit.begin() + 100));
+}
+
+// --- The platform's side -----------------------------------------------------
+
+#ifndef _WIN32
 
 // Sets an environment variable for the life of the object.
 class ScopedVariable {
@@ -193,52 +332,22 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
-class ImageFileStreamTest : public testing::Test {
+class PosixStreamTest : public testing::Test {
  protected:
   d88test::ScratchDir temporary_;
   ScopedVariable tmpdir_{"TMPDIR", temporary_.path().string()};
 };
 
-TEST_F(ImageFileStreamTest, ReadsAnyStretchAsTheFileDoes) {
+TEST_F(PosixStreamTest, PipeIsReadThroughACopyWithoutAName) {
   const d88test::PipeFeeder feeder(kThreeBuffersAndABit);
   ImageFile file;
   ASSERT_TRUE(file.Open(feeder.DevFdPath().c_str()));
   ExpectStretchesOf(file, kThreeBuffersAndABit);
   EXPECT_EQ(file.StreamProblem(), "");
-  // The copy has no name, not even while it is read.
   EXPECT_TRUE(std::filesystem::is_empty(temporary_.path()));
 }
 
-TEST_F(ImageFileStreamTest, ReadsEndAtTheLimit) {
-  constexpr std::int32_t kLimit = 100000;
-  const struct {
-    const char* label;
-    std::size_t size;
-    bool endless;
-    bool limitReached;
-  } cases[] = {
-      {"one byte short of the limit", kLimit - 1, false, false},
-      {"exactly the limit", kLimit, false, false},
-      {"one byte past the limit", kLimit + 1, false, true},
-      {"endless", kLimit, true, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::vector<std::uint8_t> bytes = Counting(c.size);
-    const d88test::PipeFeeder feeder(bytes, c.endless);
-    ImageFile file;
-    file.SetStreamLimit(kLimit);
-    ASSERT_TRUE(file.Open(feeder.DevFdPath().c_str()));
-    std::vector<std::uint8_t> dest(20);
-    file.Seek(kLimit - 10);
-    const std::int32_t got = file.Read(dest.data(), 20);
-    EXPECT_EQ(got, std::min<std::int64_t>(10, static_cast<std::int64_t>(c.size) - (kLimit - 10)));
-    EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + got, bytes.begin() + (kLimit - 10)));
-    EXPECT_EQ(file.StreamProblem(), c.limitReached ? "only the first 100000 bytes of a stream are read" : "");
-  }
-}
-
-TEST_F(ImageFileStreamTest, CopyThatCannotBeMadeFailsTheOpen) {
+TEST_F(PosixStreamTest, CopyThatCannotBeMadeFailsTheOpen) {
   const std::filesystem::path missing = temporary_ / "missing";
   const ScopedVariable tmpdir("TMPDIR", missing.string());
   const d88test::PipeFeeder feeder(kThreeBuffersAndABit);
@@ -248,33 +357,6 @@ TEST_F(ImageFileStreamTest, CopyThatCannotBeMadeFailsTheOpen) {
   EXPECT_EQ(file.StreamProblem(), file.OpenError());
   EXPECT_EQ(file.OpenError(),
             "cannot create a temporary file in " + missing.string() + ": No such file or directory");
-}
-
-// A file size limit stands in for a full disk: the copy stops growing, and
-// the stream reads as if it ended there.
-TEST_F(ImageFileStreamTest, CopyThatCannotBeWrittenEndsTheStream) {
-  constexpr rlim_t kFileLimit = 2 * ImageFile::kBufferSize;
-  rlimit previous{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-  const rlimit lowered{kFileLimit, previous.rlim_max};
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-
-  const d88test::PipeFeeder feeder(kThreeBuffersAndABit);
-  ImageFile file;
-  const bool opened = file.Open(feeder.DevFdPath().c_str());
-  std::vector<std::uint8_t> dest(ImageFile::kBufferSize);
-  file.Seek(static_cast<std::int64_t>(kFileLimit));
-  const std::int32_t got = opened ? file.Read(dest.data(), 16) : -1;
-  const std::string error = file.StreamProblem();
-
-  setrlimit(RLIMIT_FSIZE, &previous);
-  signal(SIGXFSZ, previousHandler);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(got, 0);
-  EXPECT_EQ(error, std::string("cannot copy the stream to a temporary file: ") + std::strerror(EFBIG));
-  file.Seek(100);
-  EXPECT_EQ(file.Read(dest.data(), 16), 16);  // what was copied stays readable
 }
 
 #endif

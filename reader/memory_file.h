@@ -1,0 +1,44 @@
+// Files whose bytes are in memory, read through the same seam as files on
+// disk: for images a program already holds, and for tests.
+
+#ifndef D88_READER_MEMORY_FILE_H_
+#define D88_READER_MEMORY_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file.h"
+
+namespace d88 {
+
+// Reads at any position in bytes it owns.
+class MemoryFile : public RandomAccessFile {
+ public:
+  explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                      std::string& error) override;
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Gives the bytes it owns in order, at most `chunk` at a time, as a pipe does.
+class MemoryStream : public SequentialFile {
+ public:
+  explicit MemoryStream(std::vector<std::uint8_t> bytes, std::int32_t chunk = 4096)
+      : bytes_(std::move(bytes)), chunk_(chunk) {}
+
+  std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string& error) override;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+  std::int32_t chunk_;
+};
+
+}  // namespace d88
+
+#endif  // D88_READER_MEMORY_FILE_H_
