@@ -24,13 +24,16 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-void WriteBytes(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
 
 #ifdef _WIN32
 
 constexpr UINT kShiftJisCodePage = 932;
+
+bool ConvertsAsCp932(unsigned char lead, unsigned char trail) {
+  const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  wchar_t wide[2];
+  return MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, pair, 2, wide, 2) == 1;
+}
 
 HANDLE ConsoleOf(std::FILE* stream) {
   const int descriptor = _fileno(stream);
@@ -81,6 +84,21 @@ TextOutput::Sink TerminalSink(std::FILE* stream) {
 }
 
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// Whether a Shift_JIS lead and trail byte make a character of CP932.
+bool ConvertsAsCp932(unsigned char lead, unsigned char trail) {
+  static const iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return true;
+  char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  char* in = pair;
+  std::size_t inLeft = sizeof pair;
+  char out[8];
+  char* next = out;
+  std::size_t outLeft = sizeof out;
+  const bool converted = iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  return converted;
+}
 
 void WriteConverted(iconv_t converter, std::FILE* stream, std::string_view text) {
   char* in = const_cast<char*>(text.data());
@@ -138,7 +156,7 @@ void TextOutput::WriteShiftJis(std::string_view text) {
     }
   }
 #endif
-  WriteBytes(stream_, text);
+  WriteBytes(text);
 }
 
 void TextOutput::WriteNative(std::string_view text) {
@@ -148,11 +166,35 @@ void TextOutput::WriteNative(std::string_view text) {
     return;
   }
   if (!IsAscii(text)) {
-    WriteBytes(stream_, d88::ToAnsiCodePage(d88::ToWide(text, CP_UTF8)));
+    WriteBytes(d88::ToAnsiCodePage(d88::ToWide(text, CP_UTF8)));
     return;
   }
 #endif
-  WriteBytes(stream_, text);
+  WriteBytes(text);
+}
+
+void TextOutput::WriteBytes(std::string_view text) {
+  if (failed_ || text.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) NoteFailure();
+}
+
+void TextOutput::NoteFailure() {
+  if (failed_) return;
+  failed_ = true;
+  error_ = errno != 0 ? errno : EIO;
+}
+
+bool TextOutput::Finish() {
+  if (!failed_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) NoteFailure();
+  return !failed_;
+}
+
+void TextOutput::WriteEchoedNative(std::string_view text) {
+  if (sink_ == Sink::kBytes) {
+    WriteNative(text);
+  } else {
+    WriteEscapedNative(text);
+  }
 }
 
 void TextOutput::WriteEscapedShiftJis(std::string_view bytes) {
@@ -193,7 +235,8 @@ std::string EscapeShiftJis(std::string_view bytes, bool asciiOnly) {
     } else if (!asciiOnly && IsHalfWidthKana(byte)) {
       out.push_back(static_cast<char>(byte));
     } else if (!asciiOnly && IsLeadByte(byte) && i + 1 < bytes.size() &&
-               IsTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+               IsTrailByte(static_cast<unsigned char>(bytes[i + 1])) &&
+               ConvertsAsCp932(byte, static_cast<unsigned char>(bytes[i + 1]))) {
       out.append(bytes.substr(i, 2));
       ++i;
     } else {
@@ -205,12 +248,18 @@ std::string EscapeShiftJis(std::string_view bytes, bool asciiOnly) {
 
 std::string EscapeNative(std::string_view text, bool c1Too) {
   std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
     if (byte < 0x20 || byte == 0x7F || (c1Too && byte >= 0x80 && byte <= 0x9F)) {
       AppendEscaped(out, byte);
+    } else if (!c1Too && byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      // U+0080..U+009F in UTF-8: the C1 controls, CSI among them.
+      AppendEscaped(out, byte);
+      AppendEscaped(out, next);
+      ++i;
     } else {
-      out.push_back(c);
+      out.push_back(text[i]);
     }
   }
   return out;

@@ -35,6 +35,13 @@ class TextOutput {
 
   Sink sink() const { return sink_; }
 
+  // False once a write to the stream has failed; nothing is written after
+  // that. Finish flushes the stream and says whether everything got out;
+  // error() is the errno of the first failure.
+  bool Finish();
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+
   // Writes Shift_JIS text (ASCII is part of it). A byte that does not
   // convert shows as U+FFFD on a UTF-8 terminal.
   void WriteShiftJis(std::string_view text);
@@ -54,21 +61,34 @@ class TextOutput {
   // with its control bytes escaped (see EscapeNative).
   void WriteEscapedNative(std::string_view text);
 
+  // Writes text the user gave, such as a path, as it is into a pipe or a
+  // file, where scripts read it, and escaped on a terminal, which would act
+  // on its control bytes.
+  void WriteEchoedNative(std::string_view text);
+
  private:
+  void WriteBytes(std::string_view text);
+  void NoteFailure();
+
   std::FILE* stream_;
+  bool failed_ = false;
+  int error_ = 0;
   Sink sink_ = Sink::kBytes;
   void* converter_ = nullptr;  // iconv_t to UTF-8, made on first use
 };
 
 // Shift_JIS text with every byte that is not part of a character written as
 // "\xNN", and "\" and "\"" with a backslash before them. Characters are
-// printable ASCII, half-width katakana and whole double-byte characters,
-// or, with `asciiOnly`, printable ASCII alone.
+// printable ASCII, half-width katakana and the double-byte characters of
+// CP932 (a pair it does not define is escaped byte by byte, so that its
+// second byte cannot swallow a backslash), or, with `asciiOnly`, printable
+// ASCII alone.
 std::string EscapeShiftJis(std::string_view bytes, bool asciiOnly);
 
-// `text` with bytes below 0x20 and 0x7F written as "\xNN", and with
-// `c1Too` also 0x80..0x9F, which a terminal in an 8-bit character set takes
-// as controls.
+// `text` with bytes below 0x20 and 0x7F written as "\xNN", and the C1
+// controls: without `c1Too` in UTF-8 (C2 80..C2 9F, as "\xC2\x9B"), with
+// `c1Too` every byte 0x80..0x9F, which a terminal in an 8-bit character set
+// takes as a control.
 std::string EscapeNative(std::string_view text, bool c1Too);
 
 }  // namespace console

@@ -5,11 +5,28 @@
 
 #include "d88cut/output_file.h"
 
+void CutContext::Complain(const std::string& what) {
+  std::fflush(out);  // keeps the lines in order where both streams meet
+  err.WriteNative("d88cut: ");
+  err.WriteEchoedNative(path);
+  err.WriteNative(": " + what + "\n");
+}
+
+bool CutContext::ReportReadErrors() {
+  if (reader.GetReadErrorCount() == readErrorsReported) return false;
+  readErrorsReported = reader.GetReadErrorCount();
+  Complain("read error at offset " + std::to_string(reader.GetLastReadErrorOffset()) + ": " +
+           reader.GetLastReadErrorReason());
+  return true;
+}
+
 bool CutFile(CutContext& run, const CutEntry& entry) {
   if (entry.name.empty()) return false;
   if (entry.offset < 0 || entry.size < 0 || entry.offset > kSectorBufferSize - entry.size) return false;
 
   const CutOutcome outcome = CutRun(run.reader, entry, run.buffer);
+  // Bytes a failing disk would not give are not the file's: none is written.
+  if (run.ReportReadErrors()) return false;
   if (outcome.delivered <= 0) return false;
   const std::string name(entry.name);
   std::fprintf(run.out, "cutting ... %s\n", name.c_str());

@@ -3,22 +3,32 @@
 #ifndef D88_D88CUT_CUT_FILE_H_
 #define D88_D88CUT_CUT_FILE_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "catalogue/cut_catalogue.h"
 #include "console/text_output.h"
 #include "reader/d88_reader.h"
 
-// What one d88cut run cuts with: the reader of its image file, the buffer
-// every sector read lands in (it keeps its bytes from one read to the next;
-// only those a read reports as delivered are ever used), and where its lines
-// go.
+// What one d88cut run cuts with: the reader of its image file (named by
+// `path`, as given), the buffer every sector read lands in (it keeps its
+// bytes from one read to the next; only those a read reports as delivered
+// are ever used), and where its lines go.
 struct CutContext {
   D88Reader& reader;
   SectorBuffer& buffer;
   std::FILE* out;
   console::TextOutput& err;
+  const char* path = "";
+  std::int32_t readErrorsReported = 0;
+
+  // "d88cut: PATH: what" on standard error, after what standard output holds.
+  void Complain(const std::string& what);
+  // One line for each read error of the reader not reported yet: "d88cut:
+  // PATH: read error at offset N: REASON". True if there was one.
+  bool ReportReadErrors();
 };
 
 // Reads the entry's run of the selected disk and writes its `size` bytes
@@ -28,6 +38,8 @@ struct CutContext {
 // - Nothing delivered: false; nothing printed, no file.
 // - Fewer bytes delivered than asked for: the file gets only the bytes that
 //   arrived past `offset`, a warning goes to `err`, and the result is false.
+// - A read error met the run: the file is not written (an existing one stays
+//   as it was), the error gets its line, and the result is false.
 // - The file cannot be written: a line with the system's reason goes to
 //   `err`, an existing file is left as it was, and the result is false.
 // - A request that does not fit the sector buffer, or an empty name: false,

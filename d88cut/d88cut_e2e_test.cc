@@ -37,7 +37,7 @@ class CutProcessTest : public testing::Test {
  protected:
   // Runs `program` with exactly `argv` (argv[0] included; may be empty) in
   // the work directory. With a limit, the child may write no file past that
-  // size and gets EFBIG instead of SIGXFSZ.
+  // size, and SIGXFSZ has its default disposition, as from a shell.
   Outcome Run(const std::string& program, const std::vector<std::string>& argv,
               std::optional<rlim_t> fileSizeLimit = std::nullopt) {
     d88test::ChildOptions options;

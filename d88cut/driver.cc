@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "console/text_output.h"
 #include "catalogue/cut_catalogue.h"
@@ -23,12 +24,6 @@ const char* ProgramName(int argc, const char* const* argv) {
   return argv[0];
 }
 
-// "d88cut: PATH: what" on standard error.
-void Complain(console::TextOutput& err, std::FILE* out, const char* path, const std::string& what) {
-  std::fflush(out);  // keeps the lines in order where both streams meet
-  err.WriteNative(std::string(kProgramName) + ": " + path + ": " + what + "\n");
-}
-
 }  // namespace
 
 int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
@@ -38,33 +33,47 @@ int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
     errText.WriteNative(std::string("Usage: ") + ProgramName(argc, argv) + " [d88file]\n");
     return 1;
   }
-  const char* path = argv[1];
+  return CutImages(argv[1], nullptr, out, err);
+}
+
+int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std::FILE* out,
+              std::FILE* err) {
+  console::TextOutput outText(out);
+  console::TextOutput errText(err);
   // The run's state. The buffer is static so that a run allocates no more
   // than its reader does.
   static SectorBuffer buffer;
   D88Reader imageReader;
-  CutContext run{imageReader, buffer, out, errText};
-  if (!imageReader.Open(path)) {
+  CutContext run{imageReader, buffer, out, errText, path};
+  if (!(file ? imageReader.Open(std::move(file)) : imageReader.Open(path))) {
     errText.WriteShiftJis(kOpenFailedMessage);
     // Only a stream whose temporary copy could not be made has more to say.
-    if (imageReader.GetStreamProblem()[0] != '\0') Complain(errText, out, path, imageReader.GetStreamProblem());
+    if (imageReader.GetStreamProblem()[0] != '\0') run.Complain(imageReader.GetStreamProblem());
     std::fflush(err);
     return 1;
   }
+  // A header that could not be read ends the indexing there.
+  run.ReportReadErrors();
 
   const std::int32_t count = imageReader.GetDiskCount();
   for (std::int32_t index = 0; index < count; ++index) {
     // An image that cannot be selected has no boot sector either.
-    if (!imageReader.SelectDisk(index)) continue;
-    if (const DiskKind* disk = ReadBootSector(imageReader, buffer).disk) {
+    if (!imageReader.SelectDisk(index)) {
+      run.ReportReadErrors();
+      continue;
+    }
+    const DiskKind* disk = ReadBootSector(imageReader, buffer).disk;
+    if (run.ReportReadErrors()) continue;
+    if (disk != nullptr) {
       outText.WriteShiftJis(disk->announcement);
       CutTable(run, disk->table);
     }
   }
 
   // What a stream held past the limit, or past a failed copy, was never seen.
-  if (imageReader.GetStreamProblem()[0] != '\0') Complain(errText, out, path, imageReader.GetStreamProblem());
+  if (imageReader.GetStreamProblem()[0] != '\0') run.Complain(imageReader.GetStreamProblem());
   std::fflush(out);
   std::fflush(err);
-  return 0;
+  // A read error lost bytes that the image has: the run did not do its job.
+  return run.readErrorsReported > 0 ? 1 : 0;
 }

@@ -19,6 +19,8 @@
 #include "testing/expected_cut.h"
 #include "testing/test_files.h"
 #include "d88cut/cut_file.h"
+#include "reader/stream_spool.h"
+#include "testing/faulty_file.h"
 
 namespace {
 
@@ -239,6 +241,93 @@ TEST_F(CutFileTest, MissingFirstSectorWritesNothing) {
   EXPECT_EQ(out_.Take(), "");
   EXPECT_EQ(err_.Take(), "");
   EXPECT_EQ(FilesHere(), std::set<std::string>{"plain.d88"});
+}
+
+}  // namespace
+
+namespace {
+
+// File offset of the data of sector `r` of `track` of a standard image that
+// starts at `imageStart`.
+std::int64_t DataOffset(const d88test::Image& image, std::int64_t imageStart, int track, int r) {
+  constexpr int kRecord = d88::kSectorHeaderSize + expected::kSector;
+  return imageStart + image.TrackOffset(track) + (r - kFirstSector) * kRecord + d88::kSectorHeaderSize;
+}
+
+std::string ReadErrorLine(std::int64_t offset) {
+  return "d88cut: set.d88: read error at offset " + std::to_string(offset) + ": " +
+         d88test::kBadReadReason + "\n";
+}
+
+// Runs on the two-disk set read through a file that fails on demand. A read
+// error loses what lies in the bad stretch and nothing else; a file that
+// needs those bytes is not written, and the status is 1.
+TEST_F(InProcessTest, ReadErrorsLoseOnlyWhatTheyHit) {
+  const d88test::Image diskA = expected::DiskA();
+  const d88test::Image diskB = expected::DiskB();
+  const Bytes set = d88test::BuildFile({diskA, diskB});
+  const std::int64_t diskBStart = static_cast<std::int64_t>(diskA.Build().size());
+  const std::int64_t bootA = DataOffset(diskA, 0, 0, 1);
+  const std::int64_t mainSix = DataOffset(diskA, 0, 23, 6);
+  const std::int64_t unused = DataOffset(diskA, 0, 22, 1);  // no run reads track 22
+  // DEMO2 is the last run in the file, its second sector near the end.
+  const std::int64_t demoTwo = DataOffset(diskB, diskBStart, 48, 7) + 100;
+
+  std::vector<expected::File> filesWithoutMain = expected::kDiskAFiles;
+  filesWithoutMain.erase(filesWithoutMain.begin() + 1);
+  const std::string allOutput = expected::DiskAOutput() + expected::DiskBOutput();
+  const struct {
+    const char* label;
+    d88test::Faults faults;
+    std::int64_t streamFailsAt;  // >= 0: read as a stream that fails there
+    int status;
+    std::string out;
+    std::string err;
+    std::set<std::string> cut;   // files written afresh; an old MAIN stays otherwise
+  } cases[] = {
+      {"second image's header", {diskBStart, diskBStart + 16}, -1, 1, expected::DiskAOutput(),
+       ReadErrorLine(diskBStart), {"DRIVER", "MAIN", "OP", "ED"}},
+      {"boot sector", {bootA, bootA + 256}, -1, 1, expected::DiskBOutput(), ReadErrorLine(bootA),
+       {"PLANET", "DEMO2"}},
+      {"a cut run", {mainSix + 10, mainSix + 20}, -1, 1,
+       expected::DiskOutput(expected::kDiskALine, filesWithoutMain) + expected::DiskBOutput(),
+       ReadErrorLine(mainSix + 10), {"DRIVER", "OP", "ED", "PLANET", "DEMO2"}},
+      {"a buffer fill near other runs", {unused, unused + 4096}, -1, 0, allOutput, "",
+       {"DRIVER", "MAIN", "OP", "ED", "PLANET", "DEMO2"}},
+      {"reads of 512 bytes at most", {-1, -1, 512, false}, -1, 0, allOutput, "",
+       {"DRIVER", "MAIN", "OP", "ED", "PLANET", "DEMO2"}},
+      {"a stream that breaks", {}, demoTwo, 1,
+       expected::DiskAOutput() + expected::kDiskBLine + expected::CuttingLine("PLANET"),
+       // Whether a third image follows cannot be known either.
+       ReadErrorLine(static_cast<std::int64_t>(set.size())) + ReadErrorLine(demoTwo),
+       {"DRIVER", "MAIN", "OP", "ED", "PLANET"}},
+  };
+  const Bytes oldMain = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::string& name : FilesHere()) fs::remove(name);
+    d88test::WriteFile("MAIN", oldMain);
+    std::unique_ptr<d88::RandomAccessFile> file;
+    if (c.streamFailsAt >= 0) {
+      std::string reason;
+      file = std::make_unique<d88::StreamSpool>(
+          std::make_unique<d88test::FaultyStream>(
+              Bytes(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(c.streamFailsAt)), true),
+          d88::CreateScratchFile(reason), ImageFile::kStreamLimit);
+    } else {
+      file = std::make_unique<d88test::FaultyFile>(set, c.faults);
+    }
+    EXPECT_EQ(CutImages("set.d88", std::move(file), out_.get(), err_.get()), c.status);
+    EXPECT_EQ(out_.Take(), c.out);
+    EXPECT_EQ(err_.Take(), c.err);
+    std::set<std::string> written = c.cut;
+    written.insert("MAIN");
+    EXPECT_EQ(FilesHere(), written);
+    for (const std::string& name : c.cut) EXPECT_EQ(d88test::ReadFile(name), expected::Contents(name)) << name;
+    if (!c.cut.contains("MAIN")) {
+      EXPECT_EQ(d88test::ReadFile("MAIN"), oldMain);
+    }
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 
 #include "console/arguments.h"
@@ -9,5 +10,10 @@ int wmain(int argc, wchar_t** argv) {
   return RunD88Cut(arguments.count(), arguments.values(), stdout, stderr);
 }
 #else
-int main(int argc, char** argv) { return RunD88Cut(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  // A file size limit makes a write fail with EFBIG, which is reported,
+  // rather than kill the program half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return RunD88Cut(argc, argv, stdout, stderr);
+}
 #endif

@@ -1,6 +1,7 @@
 #include "d88info/d88info.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,8 @@ constexpr char kHelp[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 when every FILE was reported, 1 when any could not be opened,\n"
-    "2 for a usage error.\n";
+    "Exit status: 0 when every FILE was reported, 1 when any could not be opened\n"
+    "or read or the report could not be written, 2 for a usage error.\n";
 
 int UsageError(console::TextOutput& err, const std::string& problem) {
   err.WriteEscapedNative(std::string(kProgramName) + ": " + problem);
@@ -43,6 +44,27 @@ void Complain(console::TextOutput& err, std::FILE* out, const char* path, const 
   std::fflush(out);
   err.WriteEscapedNative(std::string(kProgramName) + ": " + path + ": " + what);
   err.WriteNative("\n");
+}
+
+// One line for each read error of `reader` not reported yet; true if there
+// was one.
+bool ReportReadErrors(console::TextOutput& err, std::FILE* out, const char* path,
+                      const D88Reader& reader, std::int32_t& reported) {
+  if (reader.GetReadErrorCount() == reported) return false;
+  reported = reader.GetReadErrorCount();
+  Complain(err, out, path,
+           "read error at offset " + std::to_string(reader.GetLastReadErrorOffset()) + ": " +
+               reader.GetLastReadErrorReason());
+  return true;
+}
+
+// Standard output written out, or, the GNU way, one line for the first
+// write that failed and status 1.
+int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
+  if (out.Finish()) return status;
+  err.WriteNative(std::string(kProgramName) + ": write error: " + std::strerror(out.error()) + "\n");
+  std::fflush(nullptr);
+  return 1;
 }
 
 }  // namespace
@@ -63,10 +85,10 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
       ids = true;
     } else if (argument == "--help") {
       outText.WriteNative(kHelp);
-      return 0;
+      return Finish(outText, errText);
     } else if (argument == "--version") {
       outText.WriteNative(std::string(kProgramName) + " " + D88_VERSION + "\n");
-      return 0;
+      return Finish(outText, errText);
     } else {
       return UsageError(errText, "unknown option '" + std::string(argument) + "'");
     }
@@ -77,6 +99,8 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   ImageReport report;
   int status = 0;
   for (const char* path : paths) {
+    // Once standard output has failed, nothing more is worth working out.
+    if (outText.failed()) break;
     if (!reader.Open(path)) {
       Complain(errText, out, path, reader.GetOpenError());
       status = 1;
@@ -85,11 +109,15 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     const std::int32_t count = reader.GetDiskCount();
     outText.WriteEscapedNative(path);
     outText.WriteNative(": " + std::to_string(count) + (count == 1 ? " image\n" : " images\n"));
-    for (std::int32_t index = 0; index < count; ++index) report.Write(reader, index, ids, outText);
+    std::int32_t errorsReported = 0;
+    if (ReportReadErrors(errText, out, path, reader, errorsReported)) status = 1;
+    for (std::int32_t index = 0; index < count && !outText.failed(); ++index) {
+      report.Write(reader, index, ids, outText);
+      if (ReportReadErrors(errText, out, path, reader, errorsReported)) status = 1;
+    }
     // What a stream held past the limit, or past a failed copy, was never seen.
     if (reader.GetStreamProblem()[0] != '\0') Complain(errText, out, path, reader.GetStreamProblem());
   }
-  std::fflush(out);
   std::fflush(err);
-  return status;
+  return Finish(outText, errText, status);
 }

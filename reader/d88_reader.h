@@ -94,11 +94,13 @@ class D88Reader {
   // Read errors since Open (a failing disk, a pipe that broke): a read that
   // meets one yields what arrived before it, as at the end of the file, and
   // is counted here. A caller tells the two apart by comparing the count
-  // before and after a read. The first error's file offset and reason in
-  // the system's words; -1 and "" when there was none.
+  // before and after a read. The first and the latest error's file offset
+  // and reason in the system's words; -1 and "" when there was none.
   std::int32_t GetReadErrorCount() const { return file_.ReadErrorCount(); }
   std::int64_t GetReadErrorOffset() const { return file_.FirstReadError().offset; }
   const char* GetReadErrorReason() const { return file_.FirstReadError().reason.c_str(); }
+  std::int64_t GetLastReadErrorOffset() const { return file_.LastReadError().offset; }
+  const char* GetLastReadErrorReason() const { return file_.LastReadError().reason.c_str(); }
 
   // Reads the first sector of `track` whose ID is (c, h, r, n) into `dest`,
   // at most `maxLength` bytes. Returns the bytes that arrived: below

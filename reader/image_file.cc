@@ -60,6 +60,7 @@ void ImageFile::Close() {
   copyNotMade_.clear();
   readErrorCount_ = 0;
   firstReadError_ = ReadError();
+  lastReadError_ = ReadError();
 }
 
 const std::string& ImageFile::StreamProblem() const {
@@ -80,7 +81,8 @@ std::int32_t ImageFile::ReadFully(std::int64_t offset, std::uint8_t* dest, std::
     if (got < 0) {
       failed = true;
       if (!quiet) {
-        if (readErrorCount_++ == 0) firstReadError_ = ReadError{offset + done, std::move(reason)};
+        lastReadError_ = ReadError{offset + done, std::move(reason)};
+        if (readErrorCount_++ == 0) firstReadError_ = lastReadError_;
       }
       break;
     }

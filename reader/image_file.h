@@ -75,6 +75,7 @@ class ImageFile {
   // count before and after a read), and the first.
   std::int32_t ReadErrorCount() const { return readErrorCount_; }
   const ReadError& FirstReadError() const { return firstReadError_; }
+  const ReadError& LastReadError() const { return lastReadError_; }
 
   // Positions are offsets from the file start; seeking past the end is
   // allowed and makes later reads yield nothing.
@@ -136,6 +137,7 @@ class ImageFile {
   std::string copyNotMade_;  // why a stream's copy could not be made
   std::int32_t readErrorCount_ = 0;
   ReadError firstReadError_;
+  ReadError lastReadError_;
 };
 
 #endif  // D88_READER_IMAGE_FILE_H_

@@ -118,11 +118,15 @@ ChildOutcome RunChild(const std::string& program, const std::vector<std::string>
     if (options.standardInput >= 0 && dup2(options.standardInput, STDIN_FILENO) < 0) _exit(126);
     if (options.keepOpen >= 0 && fcntl(options.keepOpen, F_SETFD, 0) != 0) _exit(126);
     if (chdir(workPath.c_str()) != 0) _exit(126);
+    // The child meets a file size limit with SIGXFSZ's default disposition,
+    // as from a shell: a program that does not want to be killed by it must
+    // say so itself.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    if (sigaction(SIGXFSZ, &byDefault, nullptr) != 0) _exit(126);
     if (options.fileSizeLimit) {
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || sigaction(SIGXFSZ, &ignore, nullptr) != 0) _exit(126);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     execve(program.c_str(), args.data(), envp);
     _exit(127);

@@ -19,8 +19,8 @@ namespace d88test {
 
 struct ChildOptions {
   std::filesystem::path workDir;
-  // The child may write no file past this size and gets EFBIG instead of
-  // SIGXFSZ.
+  // The child may write no file past this size. SIGXFSZ has its default
+  // disposition in the child, which is killed by it unless it ignores it.
   std::optional<rlim_t> fileSizeLimit;
   int standardInput = -1;  // a descriptor that becomes the child's stdin
   int keepOpen = -1;       // a descriptor the child keeps under its number
