@@ -18,7 +18,7 @@
 #include "testing/image_builder.h"
 #include "testing/expected_cut.h"
 #include "testing/test_files.h"
-#include "d88cut/cut_file.h"
+#include "cutter/cut_file.h"
 #include "reader/stream_spool.h"
 #include "testing/faulty_file.h"
 

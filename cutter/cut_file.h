@@ -1,7 +1,7 @@
 // Cutting the files of a catalogue table out of the selected disk.
 
-#ifndef D88_D88CUT_CUT_FILE_H_
-#define D88_D88CUT_CUT_FILE_H_
+#ifndef D88_CUTTER_CUT_FILE_H_
+#define D88_CUTTER_CUT_FILE_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -10,12 +10,13 @@
 
 #include "catalogue/cut_catalogue.h"
 #include "console/text_output.h"
+#include "cutter/output_sink.h"
 #include "reader/d88_reader.h"
 
 // What one d88cut run cuts with: the reader of its image file (named by
 // `path`, as given), the buffer every sector read lands in (it keeps its
 // bytes from one read to the next; only those a read reports as delivered
-// are ever used), and where its lines go.
+// are ever used), where its lines go, and where its files go.
 struct CutContext {
   D88Reader& reader;
   SectorBuffer& buffer;
@@ -23,6 +24,7 @@ struct CutContext {
   console::TextOutput& err;
   const char* path = "";
   std::int32_t readErrorsReported = 0;
+  OutputSink& files = CurrentDirectory();
 
   // "d88cut: PATH: what" on standard error, after what standard output holds.
   void Complain(const std::string& what);
@@ -32,8 +34,8 @@ struct CutContext {
 };
 
 // Reads the entry's run of the selected disk and writes its `size` bytes
-// past `offset` to the file `name` (created or replaced whole), announced by
-// "cutting ... NAME" on `out`.
+// past `offset` to the file `name` in run.files (created or replaced whole),
+// announced by "cutting ... NAME" on `out`.
 //
 // - Nothing delivered: false; nothing printed, no file.
 // - Fewer bytes delivered than asked for: the file gets only the bytes that
@@ -50,4 +52,4 @@ bool CutFile(CutContext& run, const CutEntry& entry);
 // table.
 void CutTable(CutContext& run, std::span<const CutEntry> table);
 
-#endif  // D88_D88CUT_CUT_FILE_H_
+#endif  // D88_CUTTER_CUT_FILE_H_

@@ -1,4 +1,4 @@
-#include "d88cut/output_file.h"
+#include "cutter/output_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
-// Writing one output file of the tool, all or nothing.
+// Writing one output file of d88cut into the current directory, all or
+// nothing.
 //
 // The bytes go to a new temporary file ".d88cut-XXXXXX" in the current
 // directory, which is renamed over `name` only once it is completely written
 // and closed. An existing file of that name is thus either replaced whole or
 // left exactly as it was, and a symbolic link of that name is replaced
-// rather than written through. This is the tool's only platform-specific
+// rather than written through. This is the cutter's only platform-specific
 // code.
 
-#ifndef D88_D88CUT_OUTPUT_FILE_H_
-#define D88_D88CUT_OUTPUT_FILE_H_
+#ifndef D88_CUTTER_OUTPUT_FILE_H_
+#define D88_CUTTER_OUTPUT_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -23,4 +24,4 @@ inline constexpr char kTemporaryPrefix[] = ".d88cut-";
 bool WriteOutputFile(const char* name, const std::uint8_t* data, std::size_t size,
                      std::string& reason);
 
-#endif  // D88_D88CUT_OUTPUT_FILE_H_
+#endif  // D88_CUTTER_OUTPUT_FILE_H_

@@ -1,9 +1,7 @@
-#include "d88cut/cut_file.h"
+#include "cutter/cut_file.h"
 
 #include <cstddef>
 #include <string>
-
-#include "d88cut/output_file.h"
 
 void CutContext::Complain(const std::string& what) {
   std::fflush(out);  // keeps the lines in order where both streams meet
@@ -41,8 +39,8 @@ bool CutFile(CutContext& run, const CutEntry& entry) {
   }
 
   std::string reason;
-  if (!WriteOutputFile(name.c_str(), run.buffer.data() + entry.offset,
-                       static_cast<std::size_t>(outcome.usable), reason)) {
+  if (!run.files.Write(name, run.buffer.data() + entry.offset,
+                      static_cast<std::size_t>(outcome.usable), reason)) {
     std::fflush(run.out);
     run.err.WriteNative("d88cut: cannot write " + name + ": " + reason + "\n");
     return false;
