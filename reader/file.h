@@ -3,8 +3,8 @@
 //
 // Everything above it (the buffer of ImageFile, the temporary copy of a
 // stream, D88Reader) is plain C++. Each platform opens paths in a file of its
-// own (file_posix.cc, file_win32.cc); MemoryFile reads bytes held in memory,
-// and a browser build reads the page's Blob the same way.
+// own (file_posix.cc, file_win32.cc, and file_web.cc for the files a web page
+// was given); MemoryFile reads bytes held in memory.
 //
 // A read tells three outcomes apart: bytes (perhaps fewer than asked, and
 // not necessarily at the end), the end of the file (0), and an error

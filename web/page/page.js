@@ -1,0 +1,291 @@
+// d88cut in the browser. Each file picked or dropped (each D88 file in a
+// zip, unpacked here) goes to the worker, which reads it in slices through
+// the reader and answers with the JSON report, d88cut's lines and d88cut's
+// files; this script shows them. Nothing a file holds is ever made markup:
+// every text from a file goes into the page as text.
+'use strict';
+
+const MIB = 1024 * 1024;
+// At most this much of a zip is read, and of each file in it unpacked, as
+// the programs read at most this much of a stream.
+const UNPACK_LIMIT = 256 * MIB;
+const D88_NAME = /\.(d88|d77|d68|1dd)$/i;
+const ZIP_NAME = /\.zip$/i;
+const ZIP_MAGIC = ['PK\x03\x04', 'PK\x05\x06'];  // a file's first entry, an empty zip
+
+const shiftJis = new TextDecoder('shift_jis');
+const results = document.getElementById('results');
+const statusLine = document.getElementById('status');
+const picker = document.getElementById('pick');
+let links = [];  // object URLs of the shown files, released at the next pick
+
+// A problem with one file, told as one sentence for people.
+class Sentence extends Error {}
+
+// An element whose string children go in as text.
+function el(tag, properties = {}, ...children) {
+  const node = document.createElement(tag);
+  Object.assign(node, properties);
+  node.append(...children.filter((child) => child !== null && child !== undefined));
+  return node;
+}
+
+function sizeText(bytes) {
+  if (bytes >= 1024 * MIB) return `${(bytes / (1024 * MIB)).toFixed(1)} GiB`;
+  if (bytes >= MIB) return `${(bytes / MIB).toFixed(1)} MiB`;
+  return `${bytes} bytes`;
+}
+
+// --- The worker ---------------------------------------------------------
+
+let worker = null;
+let nextId = 0;
+const waiting = new Map();
+
+function startWorker() {
+  const source = `var _scriptDir;\n(${d88cutWorker})(${createD88cut});\n`;
+  worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  worker.onmessage = (event) => {
+    const { resolve, reject } = waiting.get(event.data.id);
+    waiting.delete(event.data.id);
+    if (event.data.failure === undefined) {
+      resolve(event.data);
+    } else {
+      stopWorker();
+      reject(new Error(event.data.failure));
+    }
+  };
+  worker.onerror = (event) => {
+    for (const { reject } of waiting.values()) reject(new Error(event.message));
+    waiting.clear();
+    stopWorker();
+  };
+}
+
+function stopWorker() {
+  if (worker) worker.terminate();
+  worker = null;
+}
+
+// The worker's answer for `file` (a File, or a Uint8Array that is handed
+// over), named `name` in the report and in d88cut's lines.
+function examine(name, file) {
+  if (!worker) startWorker();
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    waiting.set(id, { resolve, reject });
+    worker.postMessage({ id, name, file }, file instanceof Uint8Array ? [file.buffer] : []);
+  });
+}
+
+// --- Reading files ------------------------------------------------------
+
+async function isZip(file) {
+  if (ZIP_NAME.test(file.name)) return true;
+  const start = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+  return ZIP_MAGIC.includes(String.fromCharCode(...start));
+}
+
+async function showFile(name, file, size, fromZip = false) {
+  if (size === 0) throw new Sentence(`${name} is empty: there is nothing in it to read.`);
+  const answer = await examine(name, file);
+  const report = JSON.parse(answer.report).files[0];
+  // In a zip, only what is a D88 file by its name or its content is shown.
+  if (fromZip && !D88_NAME.test(name) && report.images.length === 0) return false;
+  results.append(fileSection(name, report, answer));
+  return true;
+}
+
+// The files of a zip, without unpacking them.
+function zipEntries(zipName, bytes) {
+  const entries = [];
+  try {
+    fflate.unzipSync(bytes, { filter: (entry) => { entries.push(entry); return false; } });
+  } catch (error) {
+    throw new Sentence(`${zipName} is not a zip file that can be read: it is damaged or cut short (${error.message}).`);
+  }
+  return entries.filter((entry) => !entry.name.endsWith('/') && !entry.name.startsWith('__MACOSX/'));
+}
+
+function unzipOne(bytes, name) {
+  return new Promise((resolve, reject) => {
+    fflate.unzip(bytes, { filter: (entry) => entry.name === name },
+                 (error, unpacked) => (error ? reject(error) : resolve(unpacked[name])));
+  });
+}
+
+async function showZip(zip) {
+  if (zip.size > UNPACK_LIMIT) {
+    throw new Sentence(`${zip.name} is ${sizeText(zip.size)}: the page reads zip files of at most ${sizeText(UNPACK_LIMIT)}.`);
+  }
+  const bytes = new Uint8Array(await zip.arrayBuffer());
+  const entries = zipEntries(zip.name, bytes);
+  // The D88 files by name; where there are none, whatever holds disk images.
+  const named = entries.filter((entry) => D88_NAME.test(entry.name));
+  let shown = 0;
+  for (const entry of named.length > 0 ? named : entries) {
+    const path = `${zip.name}/${entry.name}`;
+    statusLine.textContent = `Unpacking ${path}…`;
+    try {
+      if (entry.originalSize > UNPACK_LIMIT) {
+        throw new Sentence(`${path} unpacks to ${sizeText(entry.originalSize)}: the page unpacks at most ${sizeText(UNPACK_LIMIT)} of a file.`);
+      }
+      let data;
+      try {
+        data = await unzipOne(bytes, entry.name);
+      } catch (error) {
+        throw new Sentence(`${path} cannot be unpacked: the zip file is damaged (${error.message}).`);
+      }
+      if (await showFile(path, data, data.length, true)) shown += 1;
+    } catch (error) {
+      results.append(failureSection(path, error));
+      shown += 1;
+    }
+  }
+  if (shown === 0) {
+    throw new Sentence(`${zip.name} holds no D88 file: none of its ${entries.length} files is a disk image.`);
+  }
+}
+
+async function handleFiles(files) {
+  if (files.length === 0 || document.body.dataset.state === 'busy') return;
+  document.body.dataset.state = 'busy';
+  picker.disabled = true;
+  for (const url of links) URL.revokeObjectURL(url);
+  links = [];
+  results.replaceChildren();
+  for (const file of files) {
+    statusLine.textContent = `Reading ${file.name}…`;
+    try {
+      if (await isZip(file)) {
+        await showZip(file);
+      } else {
+        await showFile(file.name, file, file.size);
+      }
+    } catch (error) {
+      results.append(failureSection(file.name, error));
+    }
+  }
+  statusLine.textContent = 'Done. Choose or drop another file at any time.';
+  picker.disabled = false;
+  picker.value = '';
+  document.body.dataset.state = 'ready';
+}
+
+// --- Showing them -------------------------------------------------------
+
+function failureSection(name, error) {
+  const text = error instanceof Sentence ? error.message
+      : `${name} could not be read: ${error.message}. Try it again, or another file.`;
+  return el('section', { className: 'file' }, el('h2', {}, name), el('p', { className: 'sentence' }, text));
+}
+
+// "(track 45 sector 14 missing)", "(track 20 sector 1: 100 of 256 bytes)",
+// "(track 23 sector 5: data CRC error)", as d88info puts them.
+function stopText(stop) {
+  if (!stop) return '';
+  const where = `track ${stop.track} sector ${stop.sector}`;
+  if (stop.why === 'missing') return ` (${where} missing)`;
+  if (stop.why === 'bad') return ` (${where}: ${stop.status})`;
+  return ` (${where}: ${stop.bytes} of 256 bytes)`;
+}
+
+function imageRow(image) {
+  const recognised = image.disk ? `Disk ${image.disk}` : `not recognised: ${image.reason}`;
+  const boot = image.boot_status ? `, boot sector: ${image.boot_status}` : '';
+  const cut = el('td', {}, ...image.cut.map((entry) => el('div',
+      { className: entry.got === entry.size ? '' : 'short' },
+      `${entry.file} ${entry.got}/${entry.size}${stopText(entry.stop)}`)));
+  return el('tr', {},
+      el('td', {}, `#${image.index}`),
+      el('td', {}, `${image.media}${image.write_protected ? ', write-protected' : ''}`),
+      el('td', {}, `${image.tracks}`),
+      el('td', { className: 'name' }, `"${image.name}"`),
+      el('td', { className: 'disk' }, recognised + boot),
+      cut);
+}
+
+function fileSection(name, report, answer) {
+  const section = el('section', { className: 'file' }, el('h2', {}, name));
+  section.dataset.reads = answer.reads.count;
+  section.dataset.memory = answer.memory;
+  const images = report.images;
+  if (report.error) section.append(el('p', { className: 'sentence' }, `${name} could not be read whole: ${report.error}.`));
+  if (images.length === 0) {
+    section.append(el('p', { className: 'sentence' }, `${name} is not a D88 file: no disk image was found in it.`));
+    return section;
+  }
+  section.append(
+      el('p', {}, `${images.length} ${images.length === 1 ? 'image' : 'images'}:`),
+      el('table', {},
+         el('thead', {}, el('tr', {}, ...['image', 'media', 'tracks', 'name', 'd88cut', 'files (bytes got/size)'].map((h) => el('th', {}, h)))),
+         el('tbody', {}, ...images.map(imageRow))));
+  const lines = shiftJis.decode(answer.lines);
+  if (lines === '' && answer.files.length === 0) {
+    section.append(el('p', {}, 'No image is Disk A or Disk B of the set: d88cut cuts nothing from this file.'));
+    return section;
+  }
+  section.append(el('h3', {}, 'd88cut'), el('pre', { className: 'lines' }, lines));
+  if (answer.status !== 0) section.append(el('p', { className: 'sentence' }, `d88cut ended with exit status ${answer.status}.`));
+  if (answer.files.length > 0) section.append(downloads(answer.files));
+  return section;
+}
+
+function link(name, bytes, text) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  links.push(url);
+  return el('a', { href: url, download: name }, text);
+}
+
+function downloads(files) {
+  const list = el('ul', { className: 'links' },
+      ...files.map((file) => el('li', {}, link(file.name, file.bytes, file.name), ` ${file.bytes.length} bytes`)));
+  const zip = fflate.zipSync(Object.fromEntries(files.map((file) => [file.name, file.bytes])));
+  list.append(el('li', {}, link('d88cut-files.zip', zip, 'all files (.zip)')));
+  const block = el('div', {}, list);
+  if ('showDirectoryPicker' in window) {
+    const note = el('span', { className: 'saved' });
+    const button = el('button', { type: 'button' }, 'Save into a folder…');
+    button.addEventListener('click', () => saveIntoFolder(files, note));
+    block.append(el('p', {}, button, ' ', note));
+  }
+  return block;
+}
+
+// Each file is written to a new file of the folder that replaces the old
+// one of its name only when complete.
+async function saveIntoFolder(files, note) {
+  let folder;
+  try {
+    folder = await window.showDirectoryPicker({ mode: 'readwrite' });
+  } catch {
+    return;  // no folder chosen
+  }
+  try {
+    for (const file of files) {
+      const handle = await folder.getFileHandle(file.name, { create: true });
+      const writable = await handle.createWritable();
+      await writable.write(file.bytes);
+      await writable.close();
+    }
+    note.textContent = `Saved ${files.length} files into ${folder.name}.`;
+  } catch (error) {
+    note.textContent = `Could not save into ${folder.name}: ${error.message}`;
+  }
+}
+
+// --- Picking and dropping -----------------------------------------------
+
+picker.addEventListener('change', () => handleFiles([...picker.files]));
+const dropZone = document.getElementById('drop');
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  dropZone.classList.add('over');
+});
+document.addEventListener('dragleave', () => dropZone.classList.remove('over'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  dropZone.classList.remove('over');
+  handleFiles([...event.dataTransfer.files]);
+});
+document.body.dataset.state = 'ready';
