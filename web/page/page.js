@@ -12,6 +12,7 @@ const UNPACK_LIMIT = 256 * MIB;
 const D88_NAME = /\.(d88|d77|d68|1dd)$/i;
 const ZIP_NAME = /\.zip$/i;
 const ZIP_MAGIC = ['PK\x03\x04', 'PK\x05\x06'];  // a file's first entry, an empty zip
+const D88_HEADER_SIZE = 688;  // an image's header: name, flags, size, track table
 
 const shiftJis = new TextDecoder('shift_jis');
 const results = document.getElementById('results');
@@ -91,8 +92,8 @@ async function showFile(name, file, size, fromZip = false) {
   const answer = await examine(name, file);
   const report = JSON.parse(answer.report).files[0];
   // In a zip, only what is a D88 file by its name or its content is shown.
-  if (fromZip && !D88_NAME.test(name) && report.images.length === 0) return false;
-  results.append(fileSection(name, report, answer));
+  if (fromZip && !D88_NAME.test(name) && notD88(name, size, report.images) !== null) return false;
+  results.append(fileSection(name, size, report, answer));
   return true;
 }
 
@@ -170,6 +171,7 @@ async function handleFiles(files) {
   picker.disabled = false;
   picker.value = '';
   document.body.dataset.state = 'ready';
+  document.body.dataset.picks = Number(document.body.dataset.picks) + 1;
 }
 
 // --- Showing them -------------------------------------------------------
@@ -205,21 +207,39 @@ function imageRow(image) {
       cut);
 }
 
-function fileSection(name, report, answer) {
+// Why a file none of whose images is recognised is no D88 file at all, by
+// its first image header; null when it may well be one.
+function notD88(name, size, images) {
+  if (images.length === 0) return `${name} is not a D88 file: no disk image was found in it.`;
+  if (images.some((image) => image.disk)) return null;
+  const first = images[0];
+  if (first.size < D88_HEADER_SIZE) {
+    return `${name} is not a D88 file: the header at its start describes no disk image.`;
+  }
+  if (first.offset + first.size > size) {
+    return `${name} is not a D88 file, or it is cut short: its first image claims ${first.size} bytes, but the file holds ${size}.`;
+  }
+  return null;
+}
+
+function fileSection(name, size, report, answer) {
   const section = el('section', { className: 'file' }, el('h2', {}, name));
   section.dataset.reads = answer.reads.count;
   section.dataset.memory = answer.memory;
   const images = report.images;
   if (report.error) section.append(el('p', { className: 'sentence' }, `${name} could not be read whole: ${report.error}.`));
-  if (images.length === 0) {
-    section.append(el('p', { className: 'sentence' }, `${name} is not a D88 file: no disk image was found in it.`));
+  const table = el('table', {},
+      el('thead', {}, el('tr', {}, ...['image', 'media', 'tracks', 'name', 'd88cut', 'files (bytes got/size)'].map((h) => el('th', {}, h)))),
+      el('tbody', {}, ...images.map(imageRow)));
+  const count = `${images.length} ${images.length === 1 ? 'image' : 'images'}`;
+  const notD88Sentence = notD88(name, size, images);
+  if (notD88Sentence !== null) {
+    section.append(el('p', { className: 'sentence' }, notD88Sentence));
+    // What the reader made of it all the same, out of the way.
+    if (images.length > 0) section.append(el('details', {}, el('summary', {}, `What the reader found: ${count}`), table));
     return section;
   }
-  section.append(
-      el('p', {}, `${images.length} ${images.length === 1 ? 'image' : 'images'}:`),
-      el('table', {},
-         el('thead', {}, el('tr', {}, ...['image', 'media', 'tracks', 'name', 'd88cut', 'files (bytes got/size)'].map((h) => el('th', {}, h)))),
-         el('tbody', {}, ...images.map(imageRow))));
+  section.append(el('p', {}, `${count}:`), table);
   const lines = shiftJis.decode(answer.lines);
   if (lines === '' && answer.files.length === 0) {
     section.append(el('p', {}, 'No image is Disk A or Disk B of the set: d88cut cuts nothing from this file.'));
@@ -289,3 +309,4 @@ document.addEventListener('drop', (event) => {
   handleFiles([...event.dataTransfer.files]);
 });
 document.body.dataset.state = 'ready';
+document.body.dataset.picks = 0;
