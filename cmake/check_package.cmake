@@ -1,6 +1,7 @@
 # Run by CPack once a package is made (CPACK_POST_BUILD_SCRIPTS): checks that
 # it holds exactly the files it should for the programs in
-# CPACK_D88CUT_PROGRAMS, and that each Windows program needs no DLL beside it.
+# CPACK_D88CUT_PROGRAMS, or the web page's CPACK_D88CUT_SITE_FILES, and that
+# each Windows program needs no DLL beside it.
 cmake_policy(VERSION 3.25)
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
@@ -15,6 +16,10 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${tarball}
                     OUTPUT_VARIABLE listing RESULT_VARIABLE result)
     file(REMOVE ${tarball})
+  elseif(package MATCHES "\\.zip$" AND DEFINED CPACK_D88CUT_SITE_FILES)
+    set(expected ${CPACK_D88CUT_SITE_FILES})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${package}
+                    OUTPUT_VARIABLE listing RESULT_VARIABLE result)
   elseif(package MATCHES "\\.zip$")
     foreach(program IN LISTS CPACK_D88CUT_PROGRAMS)
       list(APPEND expected ${program}.exe ${program}.txt)
@@ -39,7 +44,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     message(FATAL_ERROR "check_package: ${package} holds\n  ${listing}\nnot\n  ${expected}")
   endif()
 
-  if(package MATCHES "\\.zip$")
+  if(package MATCHES "\\.zip$" AND NOT DEFINED CPACK_D88CUT_SITE_FILES)
     # mingw-w64's runtime DLLs (libstdc++-6, libgcc_s_seh-1, libwinpthread-1)
     # are not on Windows: the programs must have them linked in.
     set(unpacked ${CPACK_TOPLEVEL_DIRECTORY}/check-unpacked)
