@@ -1,8 +1,7 @@
-#include "d88info/report.h"
+#include "report/image_report.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cinttypes>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -10,22 +9,11 @@
 
 namespace {
 
-// Every record a track can claim, four ID bytes each.
-constexpr std::int32_t kMostRecords = 0xFFFF;
+// A line longer than this is written out in pieces.
+constexpr std::size_t kLongLine = 64 * 1024;
 
-std::string MediaName(std::int32_t media) {
-  switch (media) {
-    case 0x00:
-      return "2D";
-    case 0x10:
-      return "2DD";
-    case 0x20:
-      return "2HD";
-  }
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02" PRIX32, media);
-  return text;
-}
+// Size codes whose sector size, 128 << N, is shown as a number.
+constexpr std::uint8_t kLargestShownSizeCode = 48;
 
 void AppendNumber(std::string& text, std::int64_t value) {
   char digits[24];
@@ -40,19 +28,6 @@ void AppendPiece(std::string& text, std::int64_t number) { AppendNumber(text, nu
 template <typename... Pieces>
 void Append(std::string& text, const Pieces&... pieces) {
   (AppendPiece(text, pieces), ...);
-}
-
-// Why d88cut passes over an image whose boot sector read delivered
-// `delivered` bytes.
-void AppendNotRecognised(std::string& text, std::int32_t delivered) {
-  text += "not recognised: ";
-  if (delivered == 0) {
-    text += "no boot sector";
-  } else if (delivered < kSectorBytes) {
-    Append(text, "a boot sector of only ", delivered, " bytes");
-  } else {
-    text += "no mark";
-  }
 }
 
 bool SameGroup(const std::uint8_t* a, const std::uint8_t* b) {
@@ -98,9 +73,10 @@ void AppendIds(std::string& text, const std::uint8_t* ids, std::int32_t count) {
 
 ImageReport::ImageReport()
     : run_(std::make_unique<SectorBuffer>()),
-      ids_(static_cast<std::size_t>(kMostRecords) * d88::kSectorIdSize) {}
+      ids_(static_cast<std::size_t>(d88::kMaxTrackRecords) * d88::kSectorIdSize) {}
 
-void ImageReport::Write(D88Reader& reader, std::int32_t index, bool ids, console::TextOutput& out) {
+void ImageReport::Write(D88Reader& reader, std::int32_t index, const report::Options& options,
+                        console::TextOutput& out) {
   std::string& line = line_;
   line.clear();
   Append(line, "#", index, "  ");
@@ -110,12 +86,14 @@ void ImageReport::Write(D88Reader& reader, std::int32_t index, bool ids, console
     return;
   }
   reader.SetSectorRange(kFirstSector, kLastSector);
-  std::int32_t tracks = 0;
-  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) tracks += reader.HasTrack(track) ? 1 : 0;
   Append(line, "offset ", reader.GetDiskStart(), "  size ", reader.GetDiskSize(), "  ",
-         MediaName(reader.GetMediaType()), "  ");
+         report::MediaName(reader.GetMediaType()), "  ");
   if (reader.GetWriteProtect() != 0) line += "write-protected  ";
-  Append(line, "tracks ", tracks, "  \"");
+  Append(line, "tracks ", report::PresentTracks(reader), "  ");
+  if (reader.GetTrackTableEntries() != d88::kTrackCount) {
+    Append(line, reader.GetTrackTableEntries(), "-track table  ");
+  }
+  line += '"';
   out.WriteNative(line);
   out.WriteEscapedShiftJis(reader.GetDiskName());
 
@@ -125,12 +103,18 @@ void ImageReport::Write(D88Reader& reader, std::int32_t index, bool ids, console
   if (disk != nullptr) {
     line += disk->label;
   } else {
-    AppendNotRecognised(line, boot.delivered);
+    Append(line, "not recognised: ", report::NotRecognisedReason(boot.delivered));
   }
+  const std::string bootProblem = report::BootSectorProblem(reader, boot);
+  if (!bootProblem.empty()) Append(line, ", boot sector: ", bootProblem);
   line += '\n';
   out.WriteNative(line);
   if (disk != nullptr) WriteCut(reader, *disk, out);
-  if (ids) WriteIds(reader, out);
+  if (options.map) {
+    WriteMap(reader, out);
+  } else if (options.ids) {
+    WriteIds(reader, out);
+  }
 }
 
 void ImageReport::WriteCut(D88Reader& reader, const DiskKind& disk, console::TextOutput& out) {
@@ -139,14 +123,8 @@ void ImageReport::WriteCut(D88Reader& reader, const DiskKind& disk, console::Tex
   for (const CutEntry& entry : disk.table) {
     const CutOutcome outcome = CutRun(reader, entry, *run_);
     Append(line, "  ", entry.name, " ", outcome.usable, "/", entry.size);
-    if (outcome.stopTrack >= 0) {
-      Append(line, " (track ", outcome.stopTrack, " sector ", outcome.stopSector);
-      if (outcome.stopBytes == 0) {
-        line += " missing)";
-      } else {
-        Append(line, ": ", outcome.stopBytes, " of ", kSectorBytes, " bytes)");
-      }
-    }
+    RunProblem problem;
+    if (FirstRunProblem(outcome, problem)) Append(line, " (", report::RunProblemText(problem), ")");
   }
   line += '\n';
   out.WriteNative(line);
@@ -167,6 +145,90 @@ void ImageReport::WriteIds(D88Reader& reader, console::TextOutput& out) {
       AppendNumber(line, count);
       line += count == 1 ? " sector" : " sectors";
       AppendIds(line, ids_.data(), count);
+    }
+    line += '\n';
+    out.WriteNative(line);
+  }
+}
+
+void ImageReport::FlushLongLine(console::TextOutput& out) {
+  if (line_.size() < kLongLine) return;
+  out.WriteNative(line_);
+  line_.clear();
+}
+
+// One line per present track: its records, density and IDs as --ids shows
+// them, then what is odd, record by record, as "R5: data CRC error".
+void ImageReport::WriteMap(D88Reader& reader, console::TextOutput& out) {
+  std::string& line = line_;
+  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
+    if (!reader.HasTrack(track)) continue;
+    records_.clear();
+    d88::TrackRecordWalk walk(reader, track);
+    std::int32_t fm = 0;
+    for (d88::TrackRecord record; walk.Next(record);) {
+      fm += record.IsFm() ? 1 : 0;
+      records_.push_back(record);
+    }
+    const auto count = static_cast<std::int32_t>(records_.size());
+    line = "      track ";
+    AppendNumber(line, track);
+    if (count == 0) {
+      line += ": no sector header\n";
+      out.WriteNative(line);
+      continue;
+    }
+    Append(line, ": ", count, count == 1 ? " sector  " : " sectors  ", report::DensityName(fm, count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      const d88::TrackRecord& record = records_[static_cast<std::size_t>(i)];
+      std::uint8_t* id = ids_.data() + i * d88::kSectorIdSize;
+      id[d88::kIdCOffset] = record.c;
+      id[d88::kIdHOffset] = record.h;
+      id[d88::kIdROffset] = record.r;
+      id[d88::kIdNOffset] = record.n;
+    }
+    AppendIds(line, ids_.data(), count);
+
+    // A later record with the ID of an earlier one is never read.
+    sortedIds_.clear();
+    for (std::int32_t i = 0; i < count; ++i) sortedIds_.emplace_back(records_[static_cast<std::size_t>(i)].Id(), i);
+    std::sort(sortedIds_.begin(), sortedIds_.end());
+    duplicate_.assign(static_cast<std::size_t>(count), false);
+    for (std::size_t i = 1; i < sortedIds_.size(); ++i) {
+      if (sortedIds_[i].first == sortedIds_[i - 1].first) {
+        duplicate_[static_cast<std::size_t>(sortedIds_[i].second)] = true;
+      }
+    }
+
+    const std::int32_t cylinder = CylinderOf(track);
+    const std::int32_t head = HeadOf(track);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const d88::TrackRecord& record = records_[static_cast<std::size_t>(i)];
+      bool first = true;
+      const auto odd = [&](const auto&... pieces) {
+        if (first) Append(line, "  R", std::int64_t{record.r}, ": ");
+        if (!first) line += ", ";
+        first = false;
+        Append(line, pieces...);
+      };
+      if (record.IsBad()) odd(d88::StatusText(record.status));
+      if (record.deletedMark != 0 || (record.status & d88::kStatusMask) == d88::kStatusDeleted) {
+        odd(std::string_view("deleted data"));
+      }
+      if (record.c != cylinder || record.h != head) {
+        odd(std::string_view("ID says C"), std::int64_t{record.c}, std::string_view(" H"), std::int64_t{record.h});
+      }
+      if (duplicate_[static_cast<std::size_t>(i)]) odd(std::string_view("duplicate ID"));
+      // 128 << N outgrows any data size from N = 9 on, and 64 bits from
+      // N = 57 on.
+      if (record.n >= kLargestShownSizeCode) {
+        odd(std::int64_t{record.held}, std::string_view(" bytes for N"), std::int64_t{record.n});
+      } else if (const std::int64_t expected = std::int64_t{d88::kSectorSizeBase} << record.n;
+                 record.held < expected) {
+        odd(std::int64_t{record.held}, std::string_view(" of "), expected, std::string_view(" bytes"));
+      }
+      if (record.sectorCount != count) odd(std::string_view("count "), std::int64_t{record.sectorCount});
+      FlushLongLine(out);
     }
     line += '\n';
     out.WriteNative(line);
