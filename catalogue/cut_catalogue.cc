@@ -34,7 +34,6 @@ void FindBadSector(D88Reader& reader, const CutEntry& entry, std::int32_t sector
         outcome.badTrack = track;
         outcome.badSector = lookup.r;
         outcome.badStatus = lookup.record.status;
-        outcome.badBytes = std::min(lookup.record.held, kSectorBytes);
         return;
       }
     }
@@ -81,18 +80,21 @@ CutOutcome CutRun(D88Reader& reader, const CutEntry& entry,
     outcome.stopSector = stop.r;
     outcome.stopBytes = reader.ReadSector(stop.track, stop.c, stop.h, stop.r, stop.n, sector, kSectorBytes);
   }
-  // The sectors read whole, and the one the run stopped at.
-  FindBadSector(reader, entry, outcome.delivered < wanted ? outcome.StopIndex() + 1 : RunSectorCount(entry),
-                outcome);
   outcome.readError = reader.GetReadErrorCount() != errorsBefore;
+  // The sectors read whole, and the one the run stopped at. Bytes that a
+  // read error lost are not worth looking into.
+  if (!outcome.readError) {
+    FindBadSector(reader, entry, outcome.delivered < wanted ? outcome.StopIndex() + 1 : RunSectorCount(entry),
+                  outcome);
+  }
   return outcome;
 }
 
 bool FirstRunProblem(const CutOutcome& outcome, RunProblem& problem) {
   const std::int32_t stop = outcome.StopIndex();
   if (outcome.badIndex >= 0 && (stop < 0 || outcome.badIndex < stop)) {
-    problem = {RunProblem::Why::kBad, outcome.badTrack, outcome.badSector, outcome.badBytes,
-               outcome.badStatus};
+    // The run read it whole.
+    problem = {RunProblem::Why::kBad, outcome.badTrack, outcome.badSector, kSectorBytes, outcome.badStatus};
     return true;
   }
   if (stop < 0) return false;

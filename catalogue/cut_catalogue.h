@@ -174,7 +174,6 @@ struct CutOutcome {
   std::int32_t badTrack = -1;
   std::int32_t badSector = 0;
   std::uint8_t badStatus = 0;
-  std::int32_t badBytes = 0;  // of that sector, the bytes the image holds, at most a sector
 
   bool Complete(const CutEntry& entry) const { return usable == entry.size; }
   // The place in the run of the sector where it stopped; -1 when complete.

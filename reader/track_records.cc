@@ -16,7 +16,8 @@ std::string StatusText(std::uint8_t status) {
   return text;
 }
 
-TrackRecordWalk::TrackRecordWalk(D88Reader& reader, std::int32_t track) : reader_(reader) {
+TrackRecordWalk::TrackRecordWalk(D88Reader& reader, std::int32_t track, bool measureHeld)
+    : reader_(reader), measureHeld_(measureHeld) {
   if (reader.HasTrack(track)) {
     next_ = static_cast<std::int64_t>(reader.diskStart_) + reader.trackTable_[track];
   }
@@ -47,7 +48,9 @@ bool TrackRecordWalk::Next(TrackRecord& record) {
   // and that is the last record any walk reaches.
   const std::int64_t dataStart = next_ + kSectorHeaderSize;
   const std::int64_t size = file.KnownSize();
-  if (size >= 0) {
+  if (!measureHeld_) {
+    record.held = -1;
+  } else if (size >= 0) {
     const std::int64_t there = size > dataStart ? size - dataStart : 0;
     record.held = there < record.dataSize ? static_cast<std::int32_t>(there) : record.dataSize;
   } else {
@@ -78,7 +81,7 @@ bool TrackRecordWalk::Next(TrackRecord& record) {
 
 void FindSectorRecords(D88Reader& reader, std::int32_t track, std::span<SectorLookup> lookups) {
   for (SectorLookup& lookup : lookups) lookup.found = false;
-  TrackRecordWalk walk(reader, track);
+  TrackRecordWalk walk(reader, track, /*measureHeld=*/false);
   TrackRecord record;
   for (std::int32_t i = 0; walk.Next(record); ++i) {
     // ReadSector finds nothing at a count of 0, not even in this record.
