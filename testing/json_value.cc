@@ -96,7 +96,7 @@ class Parser {
       SkipSpace();
       JsonValue member;
       if (!Value(member, depth + 1)) return false;
-      value.members.emplace_back(std::move(name), std::move(member));
+      value.members.push_back({std::move(name), std::move(member)});
       SkipSpace();
       if (Peek() == ',') {
         ++at_;
@@ -287,8 +287,8 @@ class Parser {
 }  // namespace
 
 const JsonValue& JsonValue::operator[](std::string_view name) const {
-  for (const auto& [key, value] : members) {
-    if (key == name) return value;
+  for (const JsonMember& member : members) {
+    if (member.name == name) return member.value;
   }
   throw std::out_of_range("no member " + std::string(name));
 }
@@ -299,8 +299,8 @@ const JsonValue& JsonValue::operator[](std::size_t index) const {
 }
 
 bool JsonValue::Has(std::string_view name) const {
-  for (const auto& member : members) {
-    if (member.first == name) return true;
+  for (const JsonMember& member : members) {
+    if (member.name == name) return true;
   }
   return false;
 }

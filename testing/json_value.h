@@ -16,6 +16,8 @@
 
 namespace d88test {
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
   Kind kind = Kind::kNull;
@@ -23,7 +25,7 @@ struct JsonValue {
   double number = 0;
   std::string string;  // UTF-8, escapes resolved
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in document order
+  std::vector<JsonMember> members;  // in document order
 
   bool IsNull() const { return kind == Kind::kNull; }
   // The member `name` of an object; throws std::out_of_range when there is
@@ -36,6 +38,11 @@ struct JsonValue {
   std::int64_t Int() const;
   // A string; throws std::domain_error otherwise.
   const std::string& Str() const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 // The value of `text`, which must be one JSON value with whitespace around
