@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "reader/windows_text.h"
 #else
 #include <iconv.h>
@@ -68,9 +70,31 @@ std::string ValidUtf8(std::string_view text) {
 
 #ifdef _WIN32
 
+// Character by character, so that a byte that does not convert becomes
+// U+FFFD rather than the code page's default character. Windows maps the
+// single bytes that CP932 leaves undefined (0x80, 0xA0, 0xFD..0xFF) to code
+// points of their own; they are no character here, as with iconv.
 std::string ShiftJisToUtf8(std::string_view bytes) {
-  constexpr unsigned kShiftJisCodePage = 932;
-  return d88::ToUtf8(d88::ToWide(bytes, kShiftJisCodePage));
+  constexpr UINT kShiftJisCodePage = 932;
+  const auto isLead = [](unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); };
+  const auto isUndefined = [](unsigned char byte) { return byte == 0x80 || byte == 0xA0 || byte >= 0xFD; };
+  std::wstring wide;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    const int length = isLead(byte) && i + 1 < bytes.size() ? 2 : 1;
+    wchar_t character[2];
+    const int converted = isUndefined(byte) ? 0
+                                            : MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS,
+                                                                  bytes.data() + i, length, character, 2);
+    if (converted > 0) {
+      wide.append(character, static_cast<std::size_t>(converted));
+      i += static_cast<std::size_t>(length);
+    } else {
+      wide.push_back(L'\xFFFD');
+      ++i;
+    }
+  }
+  return d88::ToUtf8(wide);
 }
 
 #else
