@@ -151,6 +151,10 @@ struct BootSector {
 };
 BootSector ReadBootSector(D88Reader& reader, std::span<std::uint8_t, kSectorBufferSize> buffer);
 
+// The status byte of the boot sector's record, the one ReadBootSector
+// reads, or -1 when there is none.
+std::int32_t BootSectorStatus(D88Reader& reader);
+
 // What the run of a catalogue entry delivers from the selected disk: what
 // d88cut writes, and what d88info reports.
 struct CutOutcome {
@@ -162,9 +166,32 @@ struct CutOutcome {
   std::int32_t stopTrack = -1;
   std::int32_t stopSector = 0;
   std::int32_t stopBytes = 0;
+  // The first sector of the run, in run order, that the image marks bad
+  // (its status says the dumping drive could not read it), among those the
+  // run read and the one it stopped at: its place in the run (0: the
+  // first), track, sector and status byte. badIndex -1: none.
+  std::int32_t badIndex = -1;
+  std::int32_t badTrack = -1;
+  std::int32_t badSector = 0;
+  std::uint8_t badStatus = 0;
 
   bool Complete(const CutEntry& entry) const { return usable == entry.size; }
+  // The place in the run of the sector where it stopped; -1 when complete.
+  std::int32_t StopIndex() const { return stopTrack >= 0 ? delivered / kSectorBytes : -1; }
 };
+
+// The first sector of a run, in run order, that is missing, short or bad:
+// what d88info names.
+struct RunProblem {
+  enum class Why { kMissing, kShort, kBad };
+  Why why;
+  std::int32_t track;
+  std::int32_t sector;
+  std::int32_t bytes;   // of that sector, the bytes the image holds (at most a sector)
+  std::int32_t status;  // its status byte when the image marks it bad, else -1
+};
+// False when the run is whole and no sector of it is bad.
+bool FirstRunProblem(const CutOutcome& outcome, RunProblem& problem);
 
 // Reads the entry's run into `buffer` (the file's bytes start at
 // entry.offset) and says what of it arrived.

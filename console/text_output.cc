@@ -173,6 +173,16 @@ void TextOutput::WriteNative(std::string_view text) {
   WriteBytes(text);
 }
 
+void TextOutput::WriteUtf8(std::string_view text) {
+#ifdef _WIN32
+  if (sink_ == Sink::kWindowsConsole) {
+    WriteConsoleText(ConsoleOf(stream_), stream_, d88::ToWide(text, CP_UTF8));
+    return;
+  }
+#endif
+  WriteBytes(text);
+}
+
 void TextOutput::WriteBytes(std::string_view text) {
   if (failed_ || text.empty()) return;
   if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) NoteFailure();

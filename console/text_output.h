@@ -61,6 +61,10 @@ class TextOutput {
   // with its control bytes escaped (see EscapeNative).
   void WriteEscapedNative(std::string_view text);
 
+  // Writes UTF-8 text, such as a JSON document, as it is, except to a
+  // Windows console, which is given it as Unicode.
+  void WriteUtf8(std::string_view text);
+
   // Writes text the user gave, such as a path, as it is into a pipe or a
   // file, where scripts read it, and escaped on a terminal, which would act
   // on its control bytes.

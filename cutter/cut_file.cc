@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "reader/track_records.h"
+
 void CutContext::Complain(const std::string& what) {
   std::fflush(out);  // keeps the lines in order where both streams meet
   err.WriteNative("d88cut: ");
@@ -28,6 +30,14 @@ bool CutFile(CutContext& run, const CutEntry& entry) {
   if (outcome.delivered <= 0) return false;
   const std::string name(entry.name);
   std::fprintf(run.out, "cutting ... %s\n", name.c_str());
+  // The bytes are what the dump holds, so the file is written; but the
+  // drive that made the dump could not read this sector.
+  if (outcome.badIndex >= 0) {
+    std::fflush(run.out);
+    run.err.WriteNative("d88cut: " + name + ": track " + std::to_string(outcome.badTrack) + " sector " +
+                        std::to_string(outcome.badSector) +
+                        " is marked in the image: " + d88::StatusText(outcome.badStatus) + "\n");
+  }
 
   // The buffer past what was delivered holds bytes of earlier reads, or of
   // the short sector that ended the run; none of them belong to this file.

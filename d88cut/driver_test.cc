@@ -236,6 +236,32 @@ TEST_F(CutFileTest, RefusesRequestsTheBufferCannotHold) {
   EXPECT_EQ(FilesHere(), std::set<std::string>{"plain.d88"});
 }
 
+// A dump whose drive could not read some sectors: the files are written
+// from what the dump holds, standard output is what a sound disk gives, and
+// standard error names the first bad sector of each file after its
+// "cutting" line. A bad boot sector changes nothing.
+TEST_F(InProcessTest, BadSectorsAreNamedOnStandardError) {
+  d88test::Image image = expected::DiskA();
+  expected::Damage(image);
+  expected::Record(image, 1, 1).status = 0x50;  // DRIVER's last sector
+  expected::Record(image, 20, 1).status = 0xB0;  // ED's short sector, where it stops
+  d88test::WriteFile("damaged.d88", d88test::BuildFile({image}));
+  EXPECT_EQ(Run({"d88cut", "damaged.d88"}), 0);
+  EXPECT_EQ(out_.Take(), expected::DiskAOutput());
+  EXPECT_EQ(err_.Take(),
+            "d88cut: DRIVER: track 1 sector 1 is marked in the image: status 0x50\n"
+            "d88cut: MAIN: track 23 sector 5 is marked in the image: data CRC error\n"
+            "d88cut: OP: only 768 of 1792 bytes could be read\n"
+            "d88cut: ED: track 20 sector 1 is marked in the image: data CRC error\n"
+            "d88cut: ED: only 4096 of 7424 bytes could be read\n");
+  EXPECT_EQ(d88test::ReadFile("DRIVER"), expected::Contents("DRIVER"));
+  EXPECT_EQ(d88test::ReadFile("MAIN"), expected::Contents("MAIN"));
+  const Bytes op = expected::Contents("OP");
+  EXPECT_EQ(d88test::ReadFile("OP"), Bytes(op.begin(), op.begin() + 768));
+  const Bytes ed = expected::Contents("ED");
+  EXPECT_EQ(d88test::ReadFile("ED"), Bytes(ed.begin(), ed.begin() + 4096));
+}
+
 TEST_F(CutFileTest, MissingFirstSectorWritesNothing) {
   EXPECT_FALSE(Cut("X", expected::kTracks, 1, 0, 256));
   EXPECT_EQ(out_.Take(), "");

@@ -3,6 +3,9 @@
 //   d88gen sample PATH            Disk A, then Disk B
 //   d88gen many PATH              64 images: Disk A, Disk B, Disk A, ... (32 of each)
 //   d88gen hostile PATH [COUNT]   COUNT images (1..64, default 1): Disk A, Disk B, ...
+//   d88gen damaged PATH           a Disk A of 50 tracks that a failing drive dumped
+//                                 (expected::Damage: bad, deleted, FM, duplicate,
+//                                 missing and short sectors)
 //
 // "sample" and "many" images are plain double-sided disks of 80 tracks of
 // 16 x 256-byte sectors. In a "hostile" image every track the tool reads
@@ -24,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/expected_cut.h"
 #include "testing/image_builder.h"
 #include "reader/d88_format.h"
 #include "catalogue/cut_catalogue.h"
@@ -134,8 +138,9 @@ int Usage(const char* program) {
   std::fprintf(stderr,
                "Usage: %s sample PATH\n"
                "       %s many PATH\n"
-               "       %s hostile PATH [COUNT]\n",
-               program, program, program);
+               "       %s hostile PATH [COUNT]\n"
+               "       %s damaged PATH\n",
+               program, program, program, program);
   return 2;
 }
 
@@ -152,6 +157,13 @@ int main(int argc, char** argv) {
     } else if ((args.size() == 2 || args.size() == 3) && args[0] == "hostile") {
       const int count = args.size() == 3 ? ParseCount(args[2]) : kDefaultHostileCount;
       WriteImages(args[1], count, HostileDisk);
+    } else if (args.size() == 2 && args[0] == "damaged") {
+      WriteImages(args[1], 1, [](Disk) {
+        Image image = expected::DiskA();
+        image.name = "DAMAGED A";
+        expected::Damage(image);
+        return image;
+      });
     } else {
       return Usage(program);
     }

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "testing/image_builder.h"
 #include "testing/child_process.h"
 #include "testing/expected_cut.h"
+#include "testing/json_value.h"
 #include "testing/test_files.h"
 
 namespace {
@@ -162,6 +165,104 @@ TEST_F(InfoTest, IdsListEachPresentTrackInStoredOrder) {
                 "      track 9: 1 sector  C4 H1 R1 N1\n");
 }
 
+// The map line of a track of the damaged disk that is as a plain disk has it.
+std::string PlainMapLine(int track) {
+  return "      track " + std::to_string(track) + ": 16 sectors  MFM  C" + std::to_string(track >> 1) + " H" +
+         std::to_string(track & 1) + " R1-16 N1\n";
+}
+
+const std::string kDamagedImageLine =
+    "#0  offset 0  size 218132  2D  tracks 50  \"DAMAGED A\"  Disk A, boot sector: ID CRC error\n"
+    "      DRIVER 3072/3072  MAIN 7168/7168 (track 23 sector 5: data CRC error)"
+    "  OP 768/1792 (track 14 sector 6 missing)  ED 4096/7424 (track 20 sector 1: 100 of 256 bytes)\n";
+
+Image DamagedDiskA() {
+  Image image = Named(expected::DiskA(), "DAMAGED A");
+  expected::Damage(image);
+  return image;
+}
+
+TEST_F(InfoTest, DamagedDumpAndItsMap) {
+  WriteImages({DamagedDiskA()});
+  // A file that ends 200 bytes before its last sector's end, whose sectors
+  // claim 512 bytes, on a table of 160 entries.
+  Image cut = d88test::StandardImage(2, 2, 1);
+  cut.name = "CUT";
+  for (d88test::SectorRecord& record : cut.tracks[1]->records) record.n = 2;
+  cut.tableEntries = 160;
+  Bytes cutBytes = cut.Build();
+  cutBytes.resize(cutBytes.size() - 200);
+  d88test::WriteFile(work_ / "cut.d88", cutBytes);
+
+  const ChildOutcome plain = Info({kImageName});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out, "set.d88: 1 image\n" + kDamagedImageLine);
+
+  std::string map;
+  const std::map<int, std::string> odd = {
+      {0, "      track 0: 16 sectors  MFM  C0 H0 R1-16 N1  R1: ID CRC error  R9: deleted data\n"},
+      {3, "      track 3: 16 sectors  mixed  C1 H1 R1-16 N1\n"},
+      {4, "      track 4: 16 sectors  FM  C2 H0 R1-16 N1\n"},
+      {5, "      track 5: 17 sectors  MFM  C2 H1 R1-16,3 N1  R3: duplicate ID\n"},
+      {7, "      track 7: 16 sectors  MFM  C2 H1 R1 N1  C3 H1 R2-16 N1  R1: ID says C2 H1\n"},
+      {9, "      track 9: 16 sectors  MFM  C4 H1 R1-16 N1  R4: count 20\n"},
+      {11, "      track 11: 16 sectors  MFM  C5 H1 R1-16 N1  R2: status 0x40\n"},
+      {14, "      track 14: 15 sectors  MFM  C7 H0 R1-5,7-16 N1\n"},
+      {20, "      track 20: 16 sectors  MFM  C10 H0 R1-16 N1  R1: 100 of 256 bytes\n"},
+      {23, "      track 23: 16 sectors  MFM  C11 H1 R1-16 N1  R5: data CRC error\n"},
+      {24, "      track 24: 16 sectors  MFM  C12 H0 R1-16 N1  R2: no data mark\n"},
+  };
+  for (int track = 0; track < expected::kTracks; ++track) {
+    map += odd.contains(track) ? odd.at(track) : PlainMapLine(track);
+  }
+  const std::string cutReport =
+      "cut.d88: 1 image\n"
+      "#0  offset 0  size " + std::to_string(cutBytes.size() + 200) +
+      "  2D  tracks 2  160-track table  \"CUT\"  not recognised: no mark\n"
+      "      track 0: 2 sectors  MFM  C0 H0 R1-2 N1\n"
+      "      track 1: 2 sectors  MFM  C0 H1 R1-2 N2  R1: 256 of 512 bytes  R2: 56 of 512 bytes\n";
+  // --map replaces --ids.
+  const ChildOutcome withMap = Info({"--ids", "--map", kImageName, "cut.d88"});
+  EXPECT_EQ(withMap.status, 0);
+  EXPECT_EQ(withMap.err, "");
+  EXPECT_EQ(withMap.out, "set.d88: 1 image\n" + kDamagedImageLine + map + cutReport);
+}
+
+TEST_F(InfoTest, JsonDocument) {
+  WriteImages({DamagedDiskA(), expected::DiskB()});
+  d88test::WriteFile(work_ / "\xFF.d88", {});
+  const ChildOutcome outcome = Info({"--json", "--map", kImageName, "missing.d88", "\xFF.d88"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "d88info: missing.d88: No such file or directory\n");
+  ASSERT_EQ(outcome.out.back(), '\n');
+  std::string error;
+  const std::optional<d88test::JsonValue> document = d88test::ParseJson(outcome.out, &error);
+  ASSERT_TRUE(document.has_value()) << error;
+  const d88test::JsonValue& files = (*document)["files"];
+  ASSERT_EQ(files.items.size(), 3u);
+
+  EXPECT_EQ(files[0]["path"].Str(), kImageName);
+  EXPECT_TRUE(files[0]["error"].IsNull());
+  ASSERT_EQ(files[0]["images"].items.size(), 2u);
+  const d88test::JsonValue& damaged = files[0]["images"][0];
+  EXPECT_EQ(damaged["name"].Str(), "DAMAGED A");
+  EXPECT_EQ(damaged["boot_status"].Str(), "ID CRC error");
+  EXPECT_EQ(damaged["cut"][1]["stop"]["status"].Str(), "data CRC error");
+  EXPECT_EQ(damaged["map"].items.size(), static_cast<std::size_t>(expected::kTracks));
+  const d88test::JsonValue& diskB = files[0]["images"][1];
+  EXPECT_EQ(diskB["offset"].Int(), 218132);
+  EXPECT_EQ(diskB["disk"].Str(), "B");
+  EXPECT_EQ(diskB["cut"][0]["got"].Int(), 2048);
+
+  EXPECT_EQ(files[1]["path"].Str(), "missing.d88");
+  EXPECT_EQ(files[1]["error"].Str(), "No such file or directory");
+  EXPECT_TRUE(files[1]["images"].items.empty());
+  // A path that is not UTF-8 keeps its place with U+FFFD.
+  EXPECT_EQ(files[2]["path"].Str(), "\xEF\xBF\xBD.d88");
+  EXPECT_TRUE(files[2]["images"].items.empty());
+}
+
 // A name made to take over the terminal of whoever looks at the file: set the
 // window title, clear the screen, start an 8-bit control sequence; with a
 // kanji and a backslash among them.
@@ -209,7 +310,8 @@ TEST_F(InfoTest, FilesThatCannotBeOpenedAreSaidAndTheOthersReported) {
 TEST_F(InfoTest, CommandLine) {
   WriteImages({expected::DiskA()});
   d88test::WriteFile(work_ / "--ids", {});
-  const std::string usage = "Usage: d88info [--ids] FILE...\nTry 'd88info --help' for more information.\n";
+  const std::string usage =
+      "Usage: d88info [--ids] [--map] [--json] FILE...\nTry 'd88info --help' for more information.\n";
   const struct {
     const char* label;
     std::vector<std::string> arguments;
@@ -221,7 +323,7 @@ TEST_F(InfoTest, CommandLine) {
       {"only options", {"--ids"}, 2, "", "d88info: no FILE given\n" + usage},
       {"an unknown option", {"--idz", kImageName}, 2, "", "d88info: unknown option '--idz'\n" + usage},
       {"a short option", {"-i", kImageName}, 2, "", "d88info: unknown option '-i'\n" + usage},
-      {"help wins", {kImageName, "--help"}, 0, "Usage: d88info [--ids] FILE...\n", ""},
+      {"help wins", {kImageName, "--help"}, 0, "Usage: d88info [--ids] [--map] [--json] FILE...\n", ""},
       {"version", {"--version"}, 0, std::string("d88info ") + D88_VERSION + "\n", ""},
       {"-- ends the options", {"--", "--ids"}, 0, "--ids: 0 images\n", ""},
   };

@@ -6,6 +6,10 @@
 // line end, printable ASCII, or part of a Shift_JIS character (half-width
 // katakana, or a lead byte with its trail byte).
 //
+// Each input is reported once more with --json (and --map where the text
+// had --ids): the document must parse as JSON (RFC 8259, UTF-8), hold no
+// control byte, and give the file the images the text gave it.
+//
 // Small inputs are reported with --ids. A 64 KiB input can make tens of
 // megabytes of sector IDs (64 images whose 164 tracks all walk one chain of
 // thousands of records), seconds of work under the sanitizers; IDs are
@@ -17,10 +21,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "d88info/d88info.h"
+#include "testing/json_value.h"
 
 namespace {
 
@@ -49,6 +55,18 @@ class Capture {
 
 bool IsLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 bool IsTrail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
+
+// No C0 control but the line end, no DEL, no C1 control in UTF-8.
+void CheckNoControls(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    fuzz::Check(byte == '\n' || (byte >= 0x20 && byte != 0x7F), "no control byte in the JSON document");
+    if (byte == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      fuzz::Check(next < 0x80 || next > 0x9F, "no C1 control in the JSON document");
+    }
+  }
+}
 
 void CheckHarmless(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -80,5 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t lines = 0;
   for (std::size_t at = report.find("\n#"); at != std::string::npos; at = report.find("\n#", at + 1)) ++lines;
   fuzz::Check(lines == images, "one line for each image the file holds");
+
+  const char* const jsonArgv[] = {"d88info", "--json", ids ? "--map" : path, ids ? path : nullptr, nullptr};
+  fuzz::Check(RunD88Info(ids ? 4 : 3, jsonArgv, out.get(), err.get()) == 0, "a readable file is reported as JSON");
+  const std::string document = out.Take();
+  err.Take();
+  fuzz::Check(!document.empty() && document.back() == '\n', "the document ends with a line end");
+  CheckNoControls(document);
+  const std::optional<d88test::JsonValue> value = d88test::ParseJson(document);
+  fuzz::Check(value.has_value(), "the document is JSON");
+  fuzz::Check((*value)["files"].items.size() == 1, "one file in the document");
+  fuzz::Check((*value)["files"][0]["images"].items.size() == images, "the images the text report gave");
   return 0;
 }

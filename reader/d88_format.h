@@ -68,6 +68,27 @@ inline constexpr std::int32_t kDataSizeOffset = 0x0E;
 // Sector of size code n holds kSectorSizeBase << n bytes.
 inline constexpr std::int32_t kSectorSizeBase = 128;
 
+// The most records a track's count field can claim.
+inline constexpr std::int32_t kMaxTrackRecords = 0xFFFF;
+
+// Density byte: this bit set means FM (single density), clear MFM.
+inline constexpr std::uint8_t kDensityFmBit = 0x40;
+
+// Status byte, as the dumping drive saw the sector; only its high four bits
+// count. 0x0_ and 0x1_ are sound (0x1_: deleted data), every other value
+// an error of the drive.
+inline constexpr std::uint8_t kStatusMask = 0xF0;
+inline constexpr std::uint8_t kStatusNormal = 0x00;
+inline constexpr std::uint8_t kStatusDeleted = 0x10;
+inline constexpr std::uint8_t kStatusIdCrcError = 0xA0;
+inline constexpr std::uint8_t kStatusDataCrcError = 0xB0;
+inline constexpr std::uint8_t kStatusNoAddressMark = 0xE0;
+inline constexpr std::uint8_t kStatusNoDataMark = 0xF0;
+
+// Some tools write a track table of only this many entries, so that the
+// first track starts at 0x20 + 160 x 4 = 672, inside the usual header.
+inline constexpr std::int32_t kShortTrackTableCount = 160;
+
 }  // namespace d88
 
 #endif  // D88_READER_D88_FORMAT_H_

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "reader/coding.h"
+#include "reader/track_records.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ bool D88Reader::SelectDisk(std::int32_t index) {
     trackTable_[track] =
         d88::DecodeSigned32(header + d88::kTrackTableOffset + track * d88::kTrackEntrySize);
   }
+  tableEntries_ = d88::TrackTableEntries(trackTable_, d88::DecodeSigned32(header + d88::kDiskSizeOffset));
   mediaType_ = header[d88::kMediaTypeOffset];
   writeProtect_ = header[d88::kWriteProtectOffset];
   diskSize_ = d88::DecodeSigned32(header + d88::kDiskSizeOffset);
@@ -113,7 +115,7 @@ bool D88Reader::SelectDisk(std::int32_t index) {
 
 bool D88Reader::HasTrack(std::int32_t track) const {
   if (!file_.IsOpen() || diskStart_ < 0) return false;
-  if (track < 0 || track >= d88::kTrackCount) return false;
+  if (track < 0 || track >= tableEntries_) return false;
   const std::int32_t entry = trackTable_[track];
   // 0 marks an absent track; a negative entry would point before the image.
   return entry > 0 && entry <= diskSize_;

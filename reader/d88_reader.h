@@ -16,6 +16,10 @@
 #include "file.h"
 #include "image_file.h"
 
+namespace d88 {
+class TrackRecordWalk;
+}
+
 // A sector's place in a run of consecutive sectors: its track index and ID.
 struct RunSector {
   std::int32_t track;
@@ -79,6 +83,10 @@ class D88Reader {
   // True if the selected disk's track table entry for `track` leads to
   // records: not 0, not negative, not past the disk size.
   bool HasTrack(std::int32_t track) const;
+  // Entries of the selected disk's track table that are the table: 164, or
+  // fewer for a table of 160 entries whose first track starts inside the
+  // usual header (track_records.h). The entries past them are absent.
+  std::int32_t GetTrackTableEntries() const { return tableEntries_; }
 
   // Why the last Open of a path failed, in the system's words; "" after one
   // that succeeded.
@@ -128,6 +136,9 @@ class D88Reader {
   // no disk is selected or the track is absent.
   bool SeekTrack(std::int32_t track);
 
+  // Walks whole records through the file and the track table.
+  friend class d88::TrackRecordWalk;
+
   ImageFile file_;
   std::int32_t diskCount_ = 0;
   std::int32_t firstSector_ = 1;
@@ -136,6 +147,7 @@ class D88Reader {
   std::int32_t diskSize_ = 0;
   std::int32_t diskStart_ = -1;  // -1: no disk selected
   std::int32_t trackTable_[d88::kTrackCount] = {};
+  std::int32_t tableEntries_ = d88::kTrackCount;
   std::int32_t mediaType_ = -1;
   std::int32_t writeProtect_ = -1;
   char diskName_[d88::kNameLength + 1] = {};

@@ -58,6 +58,9 @@ class ImageFile {
   bool OpenStream(std::unique_ptr<d88::SequentialFile> stream);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
+  // The file's size when it was opened, or -1 when it is not known (a
+  // stream's copy).
+  std::int64_t KnownSize() const { return fileSize_; }
 
   // Why the last Open failed, in the system's words (UTF-8 on Windows);
   // empty after one that succeeded.

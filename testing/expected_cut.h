@@ -148,6 +148,36 @@ inline d88test::Image DiskB() {
   return image;
 }
 
+// Marks a Disk A image the way a failing drive and odd dumping tools leave
+// a dump: one of each kind of damage, each on a track of its own. What
+// d88info and d88cut say of it is spelled out in their tests.
+//   track 0   R1 (the boot sector) ID CRC error; R9 deleted data (0x10)
+//   track 3   R1..8 FM: a track of mixed density
+//   track 4   every record FM
+//   track 5   a second R3 after R16
+//   track 7   R1 claims C2 H1
+//   track 9   R4 says the track holds 20 sectors
+//   track 11  R2 status 0x40, a drive error without a name
+//   track 14  R6 missing: OP stops there
+//   track 20  R1 holds 100 bytes: ED stops there
+//   track 23  R5 data CRC error: MAIN is whole, but not sound
+//   track 24  R2 no data mark: later in MAIN than track 23's
+inline void Damage(d88test::Image& image) {
+  Record(image, 0, 1).status = 0xA0;
+  Record(image, 0, 9).deletedMark = 0x10;
+  Record(image, 0, 9).status = 0x10;
+  for (int r = 1; r <= 8; ++r) Record(image, 3, r).density = 0x40;
+  for (d88test::SectorRecord& record : image.tracks.at(4)->records) record.density = 0x40;
+  image.tracks.at(5)->records.push_back(Record(image, 5, 3));
+  Record(image, 7, 1).c = 2;
+  Record(image, 9, 4).count = 20;
+  Record(image, 11, 2).status = 0x40;
+  RemoveSector(image, 14, 6);
+  Record(image, 20, 1).data.resize(100);
+  Record(image, 23, 5).status = 0xB0;
+  Record(image, 24, 2).status = 0xF0;
+}
+
 }  // namespace expected
 
 #endif  // D88_TESTING_EXPECTED_CUT_H_

@@ -40,6 +40,10 @@ void AppendTrack(const Track& track, std::vector<std::uint8_t>& out) {
   }
 }
 
+std::size_t HeaderSize(const Image& image) {
+  return static_cast<std::size_t>(d88::kTrackTableOffset + image.tableEntries * d88::kTrackEntrySize);
+}
+
 }  // namespace
 
 Image& Image::SetTrack(int index, Track track) {
@@ -49,7 +53,7 @@ Image& Image::SetTrack(int index, Track track) {
 
 std::int32_t Image::TrackOffset(int index) const {
   if (!tracks.at(static_cast<std::size_t>(index))) return 0;
-  std::size_t offset = d88::kHeaderSize;
+  std::size_t offset = HeaderSize(*this);
   for (int i = 0; i < index; ++i) {
     if (tracks[static_cast<std::size_t>(i)]) offset += TrackBytes(*tracks[static_cast<std::size_t>(i)]);
   }
@@ -57,13 +61,16 @@ std::int32_t Image::TrackOffset(int index) const {
 }
 
 std::vector<std::uint8_t> Image::Build() const {
+  // Room for a whole header even when the table is shorter: the bytes past
+  // it are overwritten by the first track, or cut off.
   std::vector<std::uint8_t> out(d88::kHeaderSize, 0);
   for (std::size_t i = 0; i < name.size() && i < static_cast<std::size_t>(d88::kNameFieldSize); ++i) {
     out[d88::kNameOffset + i] = static_cast<std::uint8_t>(name[i]);
   }
   out[d88::kWriteProtectOffset] = writeProtect;
   out[d88::kMediaTypeOffset] = mediaType;
-  for (int index = 0; index < d88::kTrackCount; ++index) {
+  out.resize(HeaderSize(*this));
+  for (int index = 0; index < tableEntries; ++index) {
     const auto slot = static_cast<std::size_t>(index);
     std::int32_t entry = 0;
     if (tracks[slot]) entry = static_cast<std::int32_t>(out.size());

@@ -49,6 +49,10 @@ struct Image {
   std::array<std::optional<std::int32_t>, d88::kTrackCount> trackEntries;
   std::array<std::optional<Track>, d88::kTrackCount> tracks;
   std::vector<std::uint8_t> trailer;  // raw bytes after the last track
+  // Entries written of the track table. With fewer than kTrackCount (some
+  // tools write 160) the header ends after them and the first track starts
+  // there; the reader then sees record bytes as the last entries.
+  int tableEntries = d88::kTrackCount;
 
   Image& SetTrack(int index, Track track);
   // Offset from the image start at which track `index` is laid out, or 0.

@@ -1,0 +1,121 @@
+// Whole sector records of a track: what the dumping drive saw of each sector
+// besides its ID and data (density, deleted-data mark, status), where the
+// record lies, and how much of its data the file really holds.
+//
+// ReadSector and its kin give data by ID; these give every record of a track
+// as it is stored, for tools that ask whether a dump is sound.
+
+#ifndef D88_READER_TRACK_RECORDS_H_
+#define D88_READER_TRACK_RECORDS_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "d88_format.h"
+#include "d88_reader.h"
+
+namespace d88 {
+
+// The texts of the bad status values that have a name of their own; any
+// other bad value is "status 0xNN".
+struct StatusName {
+  std::uint8_t value;  // high four bits
+  std::string_view text;
+};
+inline constexpr StatusName kStatusNames[] = {
+    {kStatusIdCrcError, "ID CRC error"},
+    {kStatusDataCrcError, "data CRC error"},
+    {kStatusNoAddressMark, "no address mark"},
+    {kStatusNoDataMark, "no data mark"},
+};
+
+// True unless the high four bits say normal or deleted data.
+constexpr bool IsBadStatus(std::uint8_t status) {
+  const std::uint8_t kind = status & kStatusMask;
+  return kind != kStatusNormal && kind != kStatusDeleted;
+}
+
+// "data CRC error", or "status 0xNN" (the byte as stored) for a value
+// without a name of its own. Meant for bad values.
+std::string StatusText(std::uint8_t status);
+
+// One sector record as stored.
+struct TrackRecord {
+  std::uint8_t c = 0;
+  std::uint8_t h = 0;
+  std::uint8_t r = 0;
+  std::uint8_t n = 0;
+  std::int32_t sectorCount = 0;  // the record's own number of sectors in the track
+  std::uint8_t density = 0;
+  std::uint8_t deletedMark = 0;
+  std::uint8_t status = 0;
+  std::int32_t dataSize = 0;     // data bytes the header says follow it
+  std::int64_t offset = 0;       // file offset of the record's header
+  std::int32_t held = 0;         // of the data bytes, those the file holds; -1: not measured
+
+  bool IsFm() const { return (density & kDensityFmBit) != 0; }
+  bool IsBad() const { return IsBadStatus(status); }
+  // The ID as 0xCCHHRRNN, for comparing and sorting.
+  std::uint32_t Id() const {
+    return (std::uint32_t{c} << 24) | (std::uint32_t{h} << 16) | (std::uint32_t{r} << 8) | n;
+  }
+};
+
+// Walks the records of one track of the reader's selected disk, in stored
+// order, as ReadSectorIds does. Each call seeks by itself, so other reads of
+// the reader may come in between.
+class TrackRecordWalk {
+ public:
+  // An empty walk when no disk is selected or the track is absent. Without
+  // `measureHeld` only the records' headers are read, as ReadSector reads
+  // them, and `held` is -1: where the file's size is not known (a stream),
+  // measuring reads the last byte of each record's data.
+  TrackRecordWalk(D88Reader& reader, std::int32_t track, bool measureHeld = true);
+
+  // The next record. False once the walk has ended: after the record whose
+  // position (from 0) equals its own count - 1, at a header the file does
+  // not hold whole, or after kMaxTrackRecords records. A count of 0 does not
+  // end the walk.
+  bool Next(TrackRecord& record);
+
+  // Records given so far.
+  std::int32_t Walked() const { return walked_; }
+
+ private:
+  D88Reader& reader_;
+  std::int64_t next_ = -1;  // -1: the walk has ended
+  bool measureHeld_;
+  std::int32_t walked_ = 0;
+};
+
+// A sector wanted from one track, and the record ReadSector reads for it.
+struct SectorLookup {
+  std::int32_t c = 0;
+  std::int32_t h = 0;
+  std::int32_t r = 0;
+  std::int32_t n = 0;
+  bool found = false;
+  TrackRecord record;
+};
+
+// Finds, in one walk of `track`, the record that ReadSector(track, c, h, r,
+// n, ...) would read for each lookup: the first with that ID, on the walk
+// that ReadSector takes (it ends at a count of 0 or at the record whose
+// position reaches its count - 1). Reads only the headers ReadSector reads;
+// the records' `held` is -1.
+void FindSectorRecords(D88Reader& reader, std::int32_t track, std::span<SectorLookup> lookups);
+
+// How many entries of a track table are the table. Some tools write 160
+// entries: the first track then starts at 672, and the 16 bytes that a
+// 164-entry table would give tracks 160..163 belong to its first record. An
+// entry of 160..163 whose own place in the header lies at or past the
+// smallest offset of a present track among 0..159 is not part of the table.
+// kTrackCount when the first track starts at the header's end or later.
+std::int32_t TrackTableEntries(std::span<const std::int32_t, kTrackCount> table,
+                               std::int32_t diskSize);
+
+}  // namespace d88
+
+#endif  // D88_READER_TRACK_RECORDS_H_
