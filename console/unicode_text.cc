@@ -101,8 +101,13 @@ std::string ShiftJisToUtf8(std::string_view bytes) {
 
 std::string ShiftJisToUtf8(std::string_view bytes) {
   // CP932, not SHIFT_JIS: glibc's SHIFT_JIS turns \ and ~ into yen and
-  // overline signs.
-  static const iconv_t converter = iconv_open("UTF-8", "CP932");
+  // overline signs. The C library of WebAssembly builds (musl) knows no
+  // CP932; its SHIFT_JIS keeps ASCII as it is, and lacks only the NEC and
+  // IBM additions of CP932.
+  static const iconv_t converter = [] {
+    const iconv_t cp932 = iconv_open("UTF-8", "CP932");
+    return cp932 != reinterpret_cast<iconv_t>(-1) ? cp932 : iconv_open("UTF-8", "SHIFT_JIS");
+  }();
   if (converter == reinterpret_cast<iconv_t>(-1)) return ValidUtf8(bytes);
   std::string out;
   char* in = const_cast<char*>(bytes.data());

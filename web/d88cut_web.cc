@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "cutter/cut_images.h"
 #include "cutter/output_sink.h"
-#include "web/page_report.h"
+#include "reader/d88_reader.h"
+#include "report/json_report.h"
+#include "report/json_writer.h"
 
 namespace {
 
@@ -28,12 +31,29 @@ EM_JS(void, PutFile, (const char* name, const std::uint8_t* bytes, int length), 
   Module.result.files.push({name: UTF8ToString(name), bytes: HEAPU8.slice(bytes, bytes + length)});
 });
 
+// d88info's JSON document for the file `name`.
+std::string JsonDocument(const char* name) {
+  std::string document;
+  report::FunctionSink sink([&document](std::string_view text) { document += text; });
+  D88Reader reader;
+  if (reader.Open(name)) {
+    WriteJsonReport(reader, name, report::Options{}, sink);
+  } else {
+    JsonReport unopened(sink, report::Options{});
+    unopened.BeginDocument();
+    unopened.WriteUnopened(name, reader.GetOpenError());
+    unopened.EndDocument();
+    unopened.Flush();
+  }
+  return document;
+}
+
 }  // namespace
 
 // Reports and cuts the page's file `name` (see reader/file_web.cc); returns
 // d88cut's exit status.
 extern "C" EMSCRIPTEN_KEEPALIVE int ExamineFile(const char* name) {
-  const std::string report = PageReportJson(name);
+  const std::string report = JsonDocument(name);
   PutReport(report.data(), static_cast<int>(report.size()));
 
   // Standard output and standard error as one stream: the lines in the

@@ -188,8 +188,10 @@ function stopText(stop) {
   if (!stop) return '';
   const where = `track ${stop.track} sector ${stop.sector}`;
   if (stop.why === 'missing') return ` (${where} missing)`;
-  if (stop.why === 'bad') return ` (${where}: ${stop.status})`;
-  return ` (${where}: ${stop.bytes} of 256 bytes)`;
+  const what = [];
+  if (stop.why === 'short') what.push(`${stop.bytes} of 256 bytes`);
+  if (stop.status) what.push(stop.status);
+  return ` (${where}: ${what.join(', ')})`;
 }
 
 function imageRow(image) {

@@ -47,12 +47,40 @@ function run(program, args, cwd) {
   return result;
 }
 
-// What native d88cut prints and writes for `input`, run in a fresh folder.
+// What native d88cut prints (standard output and error into one file, as
+// the page shows them) and writes for `input`, run in a fresh folder.
 function nativeCut(input) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
-  const result = run(d88cut, [input], dir);
+  const linesPath = path.join(work, `${path.basename(dir)}.lines`);
+  const lines = fs.openSync(linesPath, 'w');
+  const result = spawnSync(d88cut, [input], { cwd: dir, stdio: ['ignore', lines, lines] });
+  fs.closeSync(lines);
+  assert.equal(result.error, undefined, 'd88cut ran');
   const files = new Map(fs.readdirSync(dir).sort().map((name) => [name, fs.readFileSync(path.join(dir, name))]));
-  return { lines: shiftJis.decode(Buffer.concat([result.stdout, result.stderr])), status: result.status, files };
+  return { lines: shiftJis.decode(fs.readFileSync(linesPath)), status: result.status, files };
+}
+
+// What native d88info says of each image of `input`: the recognition
+// ("Disk A", "not recognised: no mark", with ", boot sector: ..." where it
+// is bad) and each file's "NAME GOT/SIZE (where it stops)".
+function nativeReport(input) {
+  const text = shiftJis.decode(run(d88info, [input]).stdout);
+  return [...text.matchAll(/^#\d+ .*?"  ((?:Disk [AB]|not recognised: )[^\n]*)\n(?:      (.*)\n)?/gm)]
+      .map((m) => ({ disk: m[1], cut: m[2] ? m[2].trim().split('  ') : [] }));
+}
+
+const sectionOf = (page, name) => page.locator('section.file', { has: page.locator('h2', { hasText: name }) });
+
+// The section for `name` reports each image as native d88info does.
+async function expectNativeReport(page, name, input) {
+  const section = sectionOf(page, name);
+  const rows = await section.locator('tbody tr').all();
+  const shown = [];
+  for (const row of rows) {
+    shown.push({ disk: await row.locator('td.disk').textContent(),
+                 cut: await row.locator('td:last-child div').allTextContents() });
+  }
+  assert.deepEqual(shown, nativeReport(input), name);
 }
 
 // The demo sample, and files made from it.
@@ -139,8 +167,7 @@ async function downloads(section) {
 async function expectNativeCut(page, name, input) {
   const native = nativeCut(input);
   assert.equal(native.status, 0);
-  assert.equal(native.files.size, 6);
-  const section = page.locator('section.file', { has: page.locator('h2', { hasText: name }) });
+  const section = sectionOf(page, name);
   assert.equal(await section.locator('pre.lines').textContent(), native.lines);
   const offered = await downloads(section);
   const all = fflate.unzipSync(offered.get('d88cut-files.zip'));
@@ -161,7 +188,9 @@ for (const origin of ['server', 'file']) {
     const took = await pick(page, at('sample.d88'));
     console.log(`# ${origin}: demo sample picked to links ready: ${took.toFixed(0)} ms`);
     assert.deepEqual(await sentences(page), []);
+    await expectNativeReport(page, 'sample.d88', at('sample.d88'));
     await expectNativeCut(page, 'sample.d88', at('sample.d88'));
+    assert.equal(await page.locator('a[download]').count(), 7);
     if (origin === 'server' && process.env.D88CUT_SHOT) {
       await page.setViewportSize({ width: 1000, height: 800 });
       await page.screenshot({ path: process.env.D88CUT_SHOT, fullPage: true });
@@ -189,17 +218,21 @@ test('names from the file show as text: Japanese decoded, markup not made', asyn
   await page.close();
 });
 
+test('a damaged dump: its bad, short and missing sectors as native d88info names them, d88cut\'s lines and files', async () => {
+  run(d88gen, ['damaged', at('damaged.d88')]);
+  const page = await openPage(origins.server);
+  await pick(page, at('damaged.d88'));
+  await expectNativeReport(page, 'damaged.d88', at('damaged.d88'));
+  await expectNativeCut(page, 'damaged.d88', at('damaged.d88'));
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('the corpus: each image recognised or not as native d88info says, and why', { skip: !fs.existsSync(corpusDir) && 'no corpus' }, async () => {
   const images = fs.readdirSync(corpusDir).filter((name) => /\.(d88|d77)$/i.test(name)).sort();
   const page = await openPage(origins.file);
   await pick(page, ...images.map((name) => path.join(corpusDir, name)));
-  for (const name of images) {
-    const report = run(d88info, [path.join(corpusDir, name)]).stdout.toString('latin1');
-    // "#0  offset 0 ...  not recognised: no mark" -> "not recognised: no mark"
-    const expected = [...report.matchAll(/^#\d+ .*"  (Disk [AB]|not recognised: [^\n]*)$/gm)].map((m) => m[1]);
-    const section = page.locator('section.file', { has: page.locator('h2', { hasText: name }) });
-    assert.deepEqual(await section.locator('td.disk').allTextContents(), expected, name);
-  }
+  for (const name of images) await expectNativeReport(page, name, path.join(corpusDir, name));
   assert.deepEqual(page.problems, []);
   await page.close();
 });
