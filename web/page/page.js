@@ -137,6 +137,9 @@ async function showZip(zip) {
       } catch (error) {
         throw new Sentence(`${path} cannot be unpacked: the zip file is damaged (${error.message}).`);
       }
+      if (data.length > UNPACK_LIMIT) {  // more than the zip said
+        throw new Sentence(`${path} unpacks to more than the ${sizeText(UNPACK_LIMIT)} the page unpacks of a file.`);
+      }
       if (await showFile(path, data, data.length, true)) shown += 1;
     } catch (error) {
       results.append(failureSection(path, error));
@@ -149,7 +152,11 @@ async function showZip(zip) {
 }
 
 async function handleFiles(files) {
-  if (files.length === 0 || document.body.dataset.state === 'busy') return;
+  if (files.length === 0) return;
+  if (document.body.dataset.state === 'busy') {
+    statusLine.textContent = 'Still reading the last file: drop this one again once it is done.';
+    return;
+  }
   document.body.dataset.state = 'busy';
   picker.disabled = true;
   for (const url of links) URL.revokeObjectURL(url);

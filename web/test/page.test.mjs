@@ -149,6 +149,17 @@ async function pick(page, ...files) {
   return performance.now() - started;
 }
 
+// Drops the file at `file` onto the page, as from a file manager.
+async function drop(page, file) {
+  const picks = Number(await page.getAttribute('body', 'data-picks'));
+  await page.evaluate(([name, base64]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [path.basename(file), fs.readFileSync(file).toString('base64')]);
+  await page.waitForFunction((n) => Number(document.body.dataset.picks) > n, picks);
+}
+
 const sentences = (page) => page.locator('.sentence').allTextContents();
 
 // Every file a section offers, fetched through its link as a person would.
@@ -209,9 +220,9 @@ for (const origin of ['server', 'file']) {
   });
 }
 
-test('names from the file show as text: Japanese decoded, markup not made', async () => {
+test('a dropped file\'s names show as text: Japanese decoded, markup not made', async () => {
   const page = await openPage(origins.server);
-  await pick(page, at('named.d88'));
+  await drop(page, at('named.d88'));
   assert.deepEqual(await page.locator('td.name').allTextContents(), ['"テスト"', '"<b>bold</b>"']);
   assert.equal(await page.locator('#results b').count(), 0);
   assert.match(await page.locator('pre.lines').textContent(), /^Disk A を認識しました\.\n/);
