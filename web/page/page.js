@@ -317,5 +317,7 @@ document.addEventListener('drop', (event) => {
   dropZone.classList.remove('over');
   handleFiles([...event.dataTransfer.files]);
 });
+// Compiling the WebAssembly takes a moment: done before the first file comes.
+startWorker();
 document.body.dataset.state = 'ready';
 document.body.dataset.picks = 0;

@@ -197,7 +197,8 @@ for (const origin of ['server', 'file']) {
   test(`from ${origin}: the demo sample gives native d88cut's lines and files`, async () => {
     const page = await openPage(origins[origin]);
     const took = await pick(page, at('sample.d88'));
-    console.log(`# ${origin}: demo sample picked to links ready: ${took.toFixed(0)} ms`);
+    const reads = await page.getAttribute('section.file', 'data-reads');
+    console.log(`# ${origin}: demo sample picked to links ready: ${took.toFixed(0)} ms, ${reads} slice reads`);
     assert.deepEqual(await sentences(page), []);
     await expectNativeReport(page, 'sample.d88', at('sample.d88'));
     await expectNativeCut(page, 'sample.d88', at('sample.d88'));
