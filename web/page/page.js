@@ -147,7 +147,10 @@ async function showZip(zip) {
     }
   }
   if (shown === 0) {
-    throw new Sentence(`${zip.name} holds no D88 file: none of its ${entries.length} files is a disk image.`);
+    const files = entries.length === 0 ? 'it holds no file at all'
+        : entries.length === 1 ? 'its one file is not a disk image'
+        : `none of its ${entries.length} files is a disk image`;
+    throw new Sentence(`${zip.name} holds no D88 file: ${files}.`);
   }
 }
 

@@ -268,7 +268,7 @@ test('bad input gets a sentence, and the page goes on to the next file', async (
     ['notes.txt', /^notes\.txt is not a D88 file: no disk image was found in it\.$/],
     ['manual.d88', /^manual\.d88 is not a D88 file, or it is cut short: its first image claims \d+ bytes, but the file holds 2080\.$/],
     ['empty.d88', /^empty\.d88 is empty: there is nothing in it to read\.$/],
-    ['texts.zip', /^texts\.zip holds no D88 file: none of its 1 files is a disk image\.$/],
+    ['texts.zip', /^texts\.zip holds no D88 file: its one file is not a disk image\.$/],
     ['cut.zip', /^cut\.zip is not a zip file that can be read: it is damaged or cut short \(.+\)\.$/],
     ['garbled.zip', /^garbled\.zip\/sample\.d88 cannot be unpacked: the zip file is damaged \(.+\)\.$/],
     ['huge.d88', /^huge\.d88 is not a D88 file: the header at its start describes no disk image\.$/],
