@@ -208,7 +208,7 @@ function imageRow(image) {
   const recognised = image.disk ? `Disk ${image.disk}` : `not recognised: ${image.reason}`;
   const boot = image.boot_status ? `, boot sector: ${image.boot_status}` : '';
   const cut = el('td', {}, ...image.cut.map((entry) => el('div',
-      { className: entry.got === entry.size ? '' : 'short' },
+      { className: entry.stop ? 'problem' : '' },
       `${entry.file} ${entry.got}/${entry.size}${stopText(entry.stop)}`)));
   return el('tr', {},
       el('td', {}, `#${image.index}`),
@@ -234,6 +234,9 @@ function notD88(name, size, images) {
   return null;
 }
 
+// A table that scrolls by itself on a narrow screen.
+const wide = (table) => el('div', { className: 'wide' }, table);
+
 function fileSection(name, size, report, answer) {
   const section = el('section', { className: 'file' }, el('h2', {}, name));
   section.dataset.reads = answer.reads.count;
@@ -248,10 +251,10 @@ function fileSection(name, size, report, answer) {
   if (notD88Sentence !== null) {
     section.append(el('p', { className: 'sentence' }, notD88Sentence));
     // What the reader made of it all the same, out of the way.
-    if (images.length > 0) section.append(el('details', {}, el('summary', {}, `What the reader found: ${count}`), table));
+    if (images.length > 0) section.append(el('details', {}, el('summary', {}, `What the reader found: ${count}`), wide(table)));
     return section;
   }
-  section.append(el('p', {}, `${count}:`), table);
+  section.append(el('p', {}, `${count}:`), wide(table));
   const lines = shiftJis.decode(answer.lines);
   if (lines === '' && answer.files.length === 0) {
     section.append(el('p', {}, 'No image is Disk A or Disk B of the set: d88cut cuts nothing from this file.'));
