@@ -105,15 +105,29 @@ class ImageFile {
       position_ += length;
       return buffer_.get() + from;
     }
-    return FillAndReadRecord(length);
+    return FillAndReadRecord(length, kBufferSize);
+  }
+
+  // As ReadRecord, but a record that is not in the buffer is fetched on its
+  // own: for a record that follows data too large to be worth buffering, so
+  // that a walk over such records reads their headers and nothing between.
+  const std::uint8_t* ReadLoneRecord(std::int32_t length) {
+    const std::int64_t from = position_ - bufferStart_;
+    if (length > 0 && from >= 0 && from <= bufferLength_ - length) {
+      position_ += length;
+      return buffer_.get() + from;
+    }
+    return FillAndReadRecord(length, length);
   }
 
  private:
-  // ReadRecord for a record that is not wholly in the buffer.
-  const std::uint8_t* FillAndReadRecord(std::int32_t length);
-  // Refills the buffer from the position on, for a caller that needs
-  // `needed` bytes there; returns how many of them the buffer now holds.
-  std::int32_t Fill(std::int32_t needed);
+  // ReadRecord for a record that is not wholly in the buffer: refills it
+  // with `fetch` bytes from the record on.
+  const std::uint8_t* FillAndReadRecord(std::int32_t length, std::int32_t fetch);
+  // Refills the buffer with up to `fetch` bytes from the position on, for a
+  // caller that needs `needed` (<= fetch) bytes there; returns how many of
+  // them the buffer now holds.
+  std::int32_t Fill(std::int32_t needed, std::int32_t fetch = kBufferSize);
   // Up to `length` bytes at `offset`, short reads continued; how many arrived
   // before the end or an error. An error is counted and, the first time,
   // kept, unless `quiet`; `failed` tells whether one happened.
