@@ -6,6 +6,10 @@
 #            changelog in share/doc/d88cut; CPack makes the .deb
 #   zip      NAME.exe, NAME.txt (the man page as text), README.txt and
 #            LICENSE.txt in one folder; CPack makes the .zip for Windows
+#
+# Besides, in every layout, the component dev: the reader library for other
+# programs, installed only when asked for (cmake --install BUILD --component
+# dev); the deb layout packages it as libd88reader-dev.
 
 set(D88CUT_PACKAGE "" CACHE STRING "Install layout and package: empty (plain cmake --install), deb or zip")
 set_property(CACHE D88CUT_PACKAGE PROPERTY STRINGS "" deb zip)
@@ -13,6 +17,33 @@ if(NOT D88CUT_PACKAGE MATCHES "^(|deb|zip)$")
   message(FATAL_ERROR "D88CUT_PACKAGE is ${D88CUT_PACKAGE}: empty, deb or zip")
 endif()
 find_program(D88CUT_GROFF groff)
+
+# The reader library for other programs: its public headers in
+# include/d88reader/, libd88reader.a, the CMake package d88reader (imported
+# target d88reader::d88reader, with its version) and d88reader.pc. Left out of
+# a full install, so that a plain cmake --install and the programs' package
+# hold the programs alone.
+set(D88READER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/d88reader)
+set(D88READER_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(TARGETS d88reader EXPORT d88reader
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev EXCLUDE_FROM_ALL
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${D88READER_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/d88reader
+        COMPONENT dev EXCLUDE_FROM_ALL)
+install(EXPORT d88reader NAMESPACE d88reader:: FILE d88readerConfig.cmake
+        DESTINATION ${D88READER_CMAKE_DIR} COMPONENT dev EXCLUDE_FROM_ALL)
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/d88readerConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+# The .pc file finds the prefix from its own place, so that it holds wherever
+# --prefix or a package puts it.
+file(RELATIVE_PATH D88READER_PKGCONFIG_TO_PREFIX /prefix/${D88READER_PKGCONFIG_DIR} /prefix)
+string(REGEX REPLACE "/$" "" D88READER_PKGCONFIG_TO_PREFIX ${D88READER_PKGCONFIG_TO_PREFIX})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/d88reader.pc.in ${CMAKE_BINARY_DIR}/d88reader.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/d88readerConfigVersion.cmake DESTINATION ${D88READER_CMAKE_DIR}
+        COMPONENT dev EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_BINARY_DIR}/d88reader.pc DESTINATION ${D88READER_PKGCONFIG_DIR}
+        COMPONENT dev EXCLUDE_FROM_ALL)
 
 if(D88CUT_PACKAGE STREQUAL "")
   install(TARGETS ${D88CUT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -35,6 +66,21 @@ if(D88CUT_PACKAGE STREQUAL "")
                      -DRUN_PROGRAMS=$<NOT:$<BOOL:${CMAKE_CROSSCOMPILING}>>
                      -DGROFF=${D88CUT_GROFF}
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
+
+    # The reader installed for other programs, and a program built against it.
+    if(NOT CMAKE_CROSSCOMPILING)
+      add_test(NAME ReaderLibraryExample
+               COMMAND ${CMAKE_COMMAND}
+                       -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                       -DWORK_DIR=${CMAKE_BINARY_DIR}/reader-example
+                       -DEXAMPLE_DIR=${PROJECT_SOURCE_DIR}/examples/list_images
+                       -DD88GEN=$<TARGET_FILE:d88gen>
+                       -DGENERATOR=${CMAKE_GENERATOR}
+                       -DCXX=${CMAKE_CXX_COMPILER}
+                       -DCXX_FLAGS=${CMAKE_CXX_FLAGS}
+                       -P ${PROJECT_SOURCE_DIR}/cmake/check_reader_example.cmake)
+      set_tests_properties(ReaderLibraryExample PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
+    endif()
   endif()
   return()
 endif()
