@@ -124,6 +124,8 @@ std::int32_t ImageFile::Read(std::uint8_t* dest, std::int32_t length) {
       break;
     } else {
       const std::int32_t filled = Fill(wanted);
+      // Nothing arrived, or no file is open and there is no buffer to copy from.
+      if (filled <= 0) break;
       std::memcpy(dest + done, buffer_.get(), static_cast<std::size_t>(filled));
       position_ += filled;
       done += filled;
