@@ -93,8 +93,9 @@ Files ExpectedFiles(D88Reader& reader, std::map<std::string, std::set<Bytes>>* c
                              kSizeCode, run.data(), wanted);
       if (got <= 0) continue;
       const std::int32_t usable = std::min(got, wanted) - entry->offset;
-      files[std::string(entry->name)] = Bytes(run.begin() + entry->offset, run.begin() + entry->offset + std::max(usable, 0));
-      if (candidates != nullptr) (*candidates)[std::string(entry->name)].insert(files[std::string(entry->name)]);
+      const std::string name(entry->name);
+      files[name] = Bytes(run.begin() + entry->offset, run.begin() + entry->offset + std::max(usable, 0));
+      if (candidates != nullptr) (*candidates)[name].insert(files[name]);
     }
   }
   return files;
@@ -119,8 +120,8 @@ void CutWithFaults(const std::uint8_t* data, std::size_t size, const fs::path& o
       ++names;
     }
   }
-  const int status = CutImages("layout", std::make_unique<fuzz::LayoutFile>(layout, faults), NullStream(),
-                               NullStream());
+  const int status =
+      CutImages("layout", std::make_unique<fuzz::LayoutFile>(layout, faults), NullStream(), NullStream());
 
   D88Reader sound;
   fuzz::Check(sound.Open(std::make_unique<fuzz::LayoutFile>(layout, d88test::Faults{})),

@@ -25,8 +25,8 @@ std::uint32_t Fixed(const std::uint8_t* p, int bytes) {
 
 FileLayout FileLayout::Of(const std::uint8_t* data, std::size_t size) {
   FileLayout layout;
-  const bool described =
-      size >= kLayoutMagic.size() && std::memcmp(data, kLayoutMagic.data(), kLayoutMagic.size()) == 0;
+  const bool described = size >= kLayoutMagic.size() &&
+                         std::memcmp(data, kLayoutMagic.data(), kLayoutMagic.size()) == 0;
   if (!described) {
     if (size > 0) layout.extents_.push_back(Extent{0, data, static_cast<std::int64_t>(size)});
     layout.size_ = static_cast<std::int64_t>(size);
@@ -36,14 +36,17 @@ FileLayout FileLayout::Of(const std::uint8_t* data, std::size_t size) {
   std::int64_t bytesLaid = 0;
   while (size - at >= kPieceHeaderSize) {
     const std::int64_t gap = Fixed(data + at, 4);
-    const std::size_t length = std::min<std::size_t>(Fixed(data + at + 4, 2), size - at - kPieceHeaderSize);
+    const std::size_t length =
+        std::min<std::size_t>(Fixed(data + at + 4, 2), size - at - kPieceHeaderSize);
     const std::int64_t copies = std::max<std::uint32_t>(Fixed(data + at + 6, 2), 1);
     const std::uint8_t* bytes = data + at + kPieceHeaderSize;
     at += kPieceHeaderSize + length;
     for (std::int64_t i = 0; i < copies && bytesLaid < kMostBytes; ++i) {
       const std::int64_t start = layout.size_ + gap;
       if (start + static_cast<std::int64_t>(length) > kLargestFile) return layout;
-      if (length > 0) layout.extents_.push_back(Extent{start, bytes, static_cast<std::int64_t>(length)});
+      if (length > 0) {
+        layout.extents_.push_back(Extent{start, bytes, static_cast<std::int64_t>(length)});
+      }
       layout.size_ = start + static_cast<std::int64_t>(length);
       bytesLaid += static_cast<std::int64_t>(length);
     }
@@ -55,9 +58,8 @@ void FileLayout::Copy(std::int64_t offset, std::uint8_t* dest, std::int32_t leng
   std::memset(dest, 0, static_cast<std::size_t>(length));
   const std::int64_t end = offset + length;
   // The first extent that ends past `offset`.
-  auto extent = std::partition_point(extents_.begin(), extents_.end(), [offset](const Extent& e) {
-    return e.offset + e.length <= offset;
-  });
+  auto extent = std::partition_point(extents_.begin(), extents_.end(),
+                                     [offset](const Extent& e) { return e.offset + e.length <= offset; });
   for (; extent != extents_.end() && extent->offset < end; ++extent) {
     const std::int64_t from = std::max(offset, extent->offset);
     const std::int64_t to = std::min(end, extent->offset + extent->length);
