@@ -29,8 +29,12 @@ constexpr int kSectorsPerTrack = 16;
 constexpr int kStandardTracks = 80;
 
 // The longest track the format allows: 65535 records, all but the last with
-// no data, the wanted sector last, so finding it visits every record.
+// no data, the wanted sector last, so finding it visits every record. The
+// file holds it twice, as two tracks: reading them in turn makes every read
+// a first walk, which the reader's index of the track walked last does not
+// shorten.
 constexpr int kLongTrackIndex = 0;
+constexpr int kLongTrackCopyIndex = 1;
 constexpr std::int32_t kLongTrackRecords = 0xFFFF;
 constexpr std::uint8_t kFillerRecord = 0;  // an R that no sector read asks for
 
@@ -67,12 +71,14 @@ struct BenchFiles {
     const d88test::Track track = LongTrack();
     d88test::Image image;
     image.SetTrack(kLongTrackIndex, track);
+    image.SetTrack(kLongTrackCopyIndex, track);
     const std::vector<std::uint8_t> bytes = image.Build();
     longTrack = dir / "long-track.d88";
     d88test::WriteFile(longTrack, bytes);
     const auto trackStart =
         static_cast<std::ptrdiff_t>(image.TrackOffset(kLongTrackIndex));
-    longTrackBytes.assign(bytes.begin() + trackStart, bytes.end());
+    const auto trackEnd = static_cast<std::ptrdiff_t>(image.TrackOffset(kLongTrackCopyIndex));
+    longTrackBytes.assign(bytes.begin() + trackStart, bytes.begin() + trackEnd);
   }
 };
 
@@ -143,20 +149,39 @@ void CountRecords(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The wanted sector is the last record, so every call walks all of them.
+// The wanted sector is the last record, and the two copies of the track
+// take turns, so every call walks all of them.
 void WalkLongTrackInFile(benchmark::State& state) {
   const std::unique_ptr<D88Reader> reader = OpenReader(Files().longTrack, state);
   const SectorId wanted = kLastOfLongTrack;
   std::uint8_t sector[kSectorBytes];
+  std::int32_t track = kLongTrackIndex;
   for (auto _ : state) {
-    const std::int32_t got = reader->ReadSector(kLongTrackIndex, wanted.c, wanted.h,
-                                                wanted.r, wanted.n, sector, kSectorBytes);
+    const std::int32_t got =
+        reader->ReadSector(track, wanted.c, wanted.h, wanted.r, wanted.n, sector, kSectorBytes);
+    if (got != kSectorBytes) state.SkipWithError("last sector not found");
+    benchmark::DoNotOptimize(sector);
+    track = track == kLongTrackIndex ? kLongTrackCopyIndex : kLongTrackIndex;
+  }
+  CountRecords(state);
+}
+BENCHMARK(WalkLongTrackInFile)->UseRealTime();
+
+// The same read again and again: after the first, the index of the track
+// finds the record without walking.
+void LookUpLongTrackInFile(benchmark::State& state) {
+  const std::unique_ptr<D88Reader> reader = OpenReader(Files().longTrack, state);
+  const SectorId wanted = kLastOfLongTrack;
+  std::uint8_t sector[kSectorBytes];
+  for (auto _ : state) {
+    const std::int32_t got = reader->ReadSector(kLongTrackIndex, wanted.c, wanted.h, wanted.r,
+                                                wanted.n, sector, kSectorBytes);
     if (got != kSectorBytes) state.SkipWithError("last sector not found");
     benchmark::DoNotOptimize(sector);
   }
   CountRecords(state);
 }
-BENCHMARK(WalkLongTrackInFile)->UseRealTime();
+BENCHMARK(LookUpLongTrackInFile)->UseRealTime();
 
 // The floor: the reader's walk, record by record, over the same track bytes
 // already in memory. Decoding and bounds checks are the same; only the

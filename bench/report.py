@@ -179,6 +179,14 @@ def main(work):
         ("64-image file at most 1 MiB above the one-image file", f"{many_over_one} KiB",
          many_over_one <= 1024),
     ]
+    sparse_limit_ms = 2000
+    for name, program in (("sparse", "d88cut"), ("sparse-info", "d88info")):
+        targets.append((f"sparse chain: {program} at most {sparse_limit_ms / 1000:g} s"
+                        f" (cat FILE >/dev/null: {ms['sparse-cat']:.2f} ms)",
+                        f"{ms[name]:.2f} ms", ms[name] <= sparse_limit_ms))
+    sparse_rss = max(rows[name]["rss"] for name in ("sparse", "sparse-info"))
+    targets.append(("sparse chain: peak RSS at most 16 MiB, d88cut and d88info",
+                    f"{sparse_rss / 1024:.2f} MiB", sparse_rss <= 16 * 1024))
     if heap:
         allocations = {name: count for name, _, count, _ in heap}
         targets.append(("heap allocations do not grow with reads (one image vs 64)",
@@ -222,9 +230,11 @@ def main(work):
                 index["image_bytes"]]],
               "lrrrr"),
         "## Reader",
-        "Google Benchmark (`d88reader_bench`), median of 5 repetitions. The walk benchmarks find"
-        " the last of 65535 records; WalkLongTrackInMemory is the floor: the same walk over the"
-        " same bytes in memory.",
+        "Google Benchmark (`d88reader_bench`), median of 5 repetitions. The long-track"
+        " benchmarks find the last of 65535 records: WalkLongTrackInFile walks to it every time"
+        " (two copies of the track take turns), LookUpLongTrackInFile reads it again from one"
+        " track, which the reader's index of the track finds without walking, and"
+        " WalkLongTrackInMemory is the floor: the same walk over the same bytes in memory.",
         table(["benchmark", "time (ns)", "per record (ns)"],
               [[name, f"{ns:.1f}", "-" if per_record is None else f"{per_record:.2f}"]
                for name, ns, per_record in reader],

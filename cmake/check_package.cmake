@@ -1,16 +1,21 @@
-# Run by CPack once a package is made (CPACK_POST_BUILD_SCRIPTS): checks that
-# it holds exactly the files it should for the programs in
-# CPACK_D88CUT_PROGRAMS, or the web page's CPACK_D88CUT_SITE_FILES, and that
-# each Windows program needs no DLL beside it.
+# Run by CPack once the packages are made (CPACK_POST_BUILD_SCRIPTS): checks
+# that each holds exactly the files it should, for the programs in
+# CPACK_D88CUT_PROGRAMS or, in the reader's dev package, those in
+# CPACK_D88READER_DEV_FILES, or the web page's CPACK_D88CUT_SITE_FILES; and
+# that each Windows program needs no DLL beside it.
 cmake_policy(VERSION 3.25)
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   set(expected)
-  if(package MATCHES "\\.deb$")
+  if(package MATCHES "/${CPACK_DEBIAN_DEV_PACKAGE_NAME}_[^/]*\\.deb$")
+    list(TRANSFORM CPACK_D88READER_DEV_FILES PREPEND usr/ OUTPUT_VARIABLE expected)
+  elseif(package MATCHES "\\.deb$")
     foreach(program IN LISTS CPACK_D88CUT_PROGRAMS)
       list(APPEND expected usr/bin/${program} usr/share/man/man1/${program}.1.gz)
     endforeach()
     list(APPEND expected usr/share/doc/d88cut/copyright usr/share/doc/d88cut/changelog.gz)
+  endif()
+  if(package MATCHES "\\.deb$")
     set(tarball ${CPACK_TOPLEVEL_DIRECTORY}/check-files.tar)
     execute_process(COMMAND dpkg-deb --fsys-tarfile ${package} OUTPUT_FILE ${tarball})
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${tarball}

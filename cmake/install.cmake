@@ -6,6 +6,10 @@
 #            changelog in share/doc/d88cut; CPack makes the .deb
 #   zip      NAME.exe, NAME.txt (the man page as text), README.txt and
 #            LICENSE.txt in one folder; CPack makes the .zip for Windows
+#
+# Besides, in every layout, the component dev: the reader library for other
+# programs, installed only when asked for (cmake --install BUILD --component
+# dev); the deb layout packages it as libd88reader-dev.
 
 set(D88CUT_PACKAGE "" CACHE STRING "Install layout and package: empty (plain cmake --install), deb or zip")
 set_property(CACHE D88CUT_PACKAGE PROPERTY STRINGS "" deb zip)
@@ -13,6 +17,33 @@ if(NOT D88CUT_PACKAGE MATCHES "^(|deb|zip)$")
   message(FATAL_ERROR "D88CUT_PACKAGE is ${D88CUT_PACKAGE}: empty, deb or zip")
 endif()
 find_program(D88CUT_GROFF groff)
+
+# The reader library for other programs: its public headers in
+# include/d88reader/, libd88reader.a, the CMake package d88reader (imported
+# target d88reader::d88reader, with its version) and d88reader.pc. Left out of
+# a full install, so that a plain cmake --install and the programs' package
+# hold the programs alone.
+set(D88READER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/d88reader)
+set(D88READER_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(TARGETS d88reader EXPORT d88reader
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev EXCLUDE_FROM_ALL
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${D88READER_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/d88reader
+        COMPONENT dev EXCLUDE_FROM_ALL)
+install(EXPORT d88reader NAMESPACE d88reader:: FILE d88readerConfig.cmake
+        DESTINATION ${D88READER_CMAKE_DIR} COMPONENT dev EXCLUDE_FROM_ALL)
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/d88readerConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+# The .pc file finds the prefix from its own place, so that it holds wherever
+# --prefix or a package puts it.
+file(RELATIVE_PATH D88READER_PKGCONFIG_TO_PREFIX /prefix/${D88READER_PKGCONFIG_DIR} /prefix)
+string(REGEX REPLACE "/$" "" D88READER_PKGCONFIG_TO_PREFIX ${D88READER_PKGCONFIG_TO_PREFIX})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/d88reader.pc.in ${CMAKE_BINARY_DIR}/d88reader.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/d88readerConfigVersion.cmake DESTINATION ${D88READER_CMAKE_DIR}
+        COMPONENT dev EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_BINARY_DIR}/d88reader.pc DESTINATION ${D88READER_PKGCONFIG_DIR}
+        COMPONENT dev EXCLUDE_FROM_ALL)
 
 if(D88CUT_PACKAGE STREQUAL "")
   install(TARGETS ${D88CUT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -35,6 +66,21 @@ if(D88CUT_PACKAGE STREQUAL "")
                      -DRUN_PROGRAMS=$<NOT:$<BOOL:${CMAKE_CROSSCOMPILING}>>
                      -DGROFF=${D88CUT_GROFF}
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
+
+    # The reader installed for other programs, and a program built against it.
+    if(NOT CMAKE_CROSSCOMPILING)
+      add_test(NAME ReaderLibraryExample
+               COMMAND ${CMAKE_COMMAND}
+                       -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                       -DWORK_DIR=${CMAKE_BINARY_DIR}/reader-example
+                       -DEXAMPLE_DIR=${PROJECT_SOURCE_DIR}/examples/list_images
+                       -DD88GEN=$<TARGET_FILE:d88gen>
+                       -DGENERATOR=${CMAKE_GENERATOR}
+                       -DCXX=${CMAKE_CXX_COMPILER}
+                       -DCXX_FLAGS=${CMAKE_CXX_FLAGS}
+                       -P ${PROJECT_SOURCE_DIR}/cmake/check_reader_example.cmake)
+      set_tests_properties(ReaderLibraryExample PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
+    endif()
   endif()
   return()
 endif()
@@ -62,7 +108,6 @@ set(license_text ${CMAKE_MATCH_2})
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "the d88cut authors")
 set(CPACK_PACKAGE_CONTACT "d88cut authors <d88cut@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut the data files of a two-disk set out of D88 disk images")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
@@ -77,10 +122,18 @@ if(D88CUT_PACKAGE STREQUAL "deb")
     message(FATAL_ERROR "packaging/changelog begins with \"${first_line}\", not version ${PROJECT_VERSION}")
   endif()
 
-  install(TARGETS ${D88CUT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Two packages from one build, one per component: d88cut holds the
+  # programs, libd88reader-dev the reader library for other programs (dev).
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL programs dev)
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ${PROJECT_NAME})
+  set(CPACK_DEBIAN_DEV_PACKAGE_NAME libd88reader-dev)
+
+  install(TARGETS ${D88CUT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   foreach(program IN LISTS D88CUT_PROGRAMS)
     d88cut_doc_file(${PROJECT_SOURCE_DIR}/doc/${program}.1 ${program}.1.gz gz)
-    install(FILES ${doc_dir}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${doc_dir}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT programs)
   endforeach()
   d88cut_doc_file(${PROJECT_SOURCE_DIR}/packaging/changelog changelog.gz gz)
 
@@ -96,15 +149,37 @@ if(D88CUT_PACKAGE STREQUAL "deb")
     "Copyright: ${copyright_holder}\n"
     "License: Expat\n"
     " ${license_text}\n")
-  install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Each package has both in its own folder of /usr/share/doc.
+  install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT programs)
+  set(dev_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEV_PACKAGE_NAME})
+  install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz DESTINATION ${dev_doc_dir}
+          COMPONENT dev EXCLUDE_FROM_ALL)
+
+  # What the dev package holds, below /usr, for check_package.cmake.
+  set(CPACK_D88READER_DEV_FILES
+      ${dev_doc_dir}/copyright ${dev_doc_dir}/changelog.gz
+      ${CMAKE_INSTALL_LIBDIR}/libd88reader.a
+      ${D88READER_CMAKE_DIR}/d88readerConfig.cmake ${D88READER_CMAKE_DIR}/d88readerConfigVersion.cmake
+      ${D88READER_PKGCONFIG_DIR}/d88reader.pc)
+  string(TOLOWER "${CMAKE_BUILD_TYPE}" build_type)
+  if(build_type STREQUAL "")
+    set(build_type noconfig)
+  endif()
+  list(APPEND CPACK_D88READER_DEV_FILES ${D88READER_CMAKE_DIR}/d88readerConfig-${build_type}.cmake)
+  foreach(header IN LISTS D88READER_PUBLIC_HEADERS)
+    get_filename_component(header ${header} NAME)
+    list(APPEND CPACK_D88READER_DEV_FILES ${CMAKE_INSTALL_INCLUDEDIR}/d88reader/${header})
+  endforeach()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  set(CPACK_PACKAGE_DESCRIPTION [=[
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION otherosfs)
+  set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION [=[
+cut the data files of a two-disk set out of D88 disk images
 d88cut reads a D88 file, the container of floppy disk images used by
 emulators of Japanese personal computers of the 1980s, and recognises the
 two disks of one particular two-disk set by a mark in their boot sectors.
@@ -118,6 +193,20 @@ d88info shows what the disk images of a D88 file are: offset, size, media
 type, tracks present, name, and whether d88cut recognises the image and
 why not; for a recognised disk, how much of each file d88cut would write
 and where a short file stops; and on request the sector IDs of each track.]=])
+  set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEV_DESCRIPTION [=[
+D88 disk image reader: static library and C++ headers
+d88reader gives programs random access to the disk images of a D88 file,
+the container of floppy disk images used by emulators of Japanese personal
+computers of the 1980s. It indexes the images of a file and reads sectors
+by track and sector ID, runs of sectors that go on from track to track,
+and the sector IDs of a track, through a buffered file, never loading a
+whole image; a file that can only be read in order, such as a pipe, is
+read through a temporary copy.
+.
+This package holds libd88reader.a, its headers in /usr/include/d88reader,
+the CMake package d88reader (target d88reader::d88reader) and d88reader.pc
+for pkg-config.]=])
 else()
   install(TARGETS ${D88CUT_PROGRAMS} RUNTIME DESTINATION .)
   if(NOT D88CUT_GROFF)

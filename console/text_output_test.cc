@@ -103,6 +103,10 @@ TEST(EscapeTest, ShiftJisKeepsCharactersAndEscapesEverythingElse) {
       {"a lead byte before a control byte", "\x82\x1B[", "\\x82\\x1B[", "\\x82\\x1B["},
       {"a lead byte at the end", "ab\x82", "ab\\x82", "ab\\x82"},
       {"CSI as a lead byte with its trail byte", "\x9B\x40", "\x9B\x40", "\\x9B@"},
+      // 0x85 leads no pair that CP932 defines: kept whole, the pair would
+      // swallow the backslash that escapes the quote after it.
+      {"a pair CP932 does not define", "\x85\x9B\"\x1B[2J", "\\x85\\x9B\\\"\\x1B[2J",
+       "\\x85\\x9B\\\"\\x1B[2J"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -116,6 +120,10 @@ TEST(EscapeTest, NativeTextEscapesControls) {
   EXPECT_EQ(console::EscapeNative("C:\\x\n\x7F", false), "C:\\x\\x0A\\x7F");
   EXPECT_EQ(console::EscapeNative("\xE3\x83\x87\x9B", false), "\xE3\x83\x87\x9B");
   EXPECT_EQ(console::EscapeNative("\xE3\x83\x87\x9B", true), "\xE3\\x83\\x87\\x9B");
+  // C1 controls written in UTF-8 (CSI here) are escaped byte by byte; the
+  // characters after them in the same lead byte's range are not.
+  EXPECT_EQ(console::EscapeNative("n\xC2\x9B" "2J \xC2\xA0\xC3\xA9", false),
+            "n\\xC2\\x9B2J \xC2\xA0\xC3\xA9");
 }
 
 TEST(TextOutputTest, PipesAndFilesGetTheBytes) {

@@ -178,4 +178,36 @@ TEST_F(CutIoTest, JapaneseLinesAreUtf8OnlyOnAUtf8Terminal) {
   }
 }
 
+// A path echoed in a line of d88cut's own cannot move the terminal: on a
+// terminal its control bytes are escaped, elsewhere they pass as they are.
+TEST_F(CutIoTest, EchoedPathsCannotControlTheTerminal) {
+  const std::string name = "f\x1B]0;PWNED\x07\x1B[2J";
+  const std::string shown = "f\\x1B]0;PWNED\\x07\\x1B[2J";
+  const fs::path missing = temporary_ / "missing";
+  const struct {
+    const char* label;
+    bool stderrIsTerminal;
+    std::string openFailed;
+    std::string path;
+  } cases[] = {
+      {"onto a terminal", true, kOpenFailedLineUtf8, shown},
+      {"into a file", false, expected::kOpenFailedLine, name},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    d88test::ScratchDir fifoDir;
+    const fs::path fifo = fifoDir / name;
+    const d88test::FifoFeeder feeder(fifo, kSample);
+    ChildOptions options;
+    options.environment = TemporaryDirIs(missing);
+    options.environment->push_back("LANG=C.UTF-8");
+    options.stderrIsTerminal = c.stderrIsTerminal;
+    const ChildOutcome outcome = Cut(fifo.string(), options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.openFailed + "d88cut: " + (fifoDir / "").string() + c.path +
+                               ": cannot create a temporary file in " + missing.string() +
+                               ": No such file or directory\n");
+  }
+}
+
 }  // namespace

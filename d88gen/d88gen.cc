@@ -27,13 +27,15 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/cut_catalogue.h"
+#include "reader/d88_format.h"
+#include "testing/catalogue_disks.h"
 #include "testing/expected_cut.h"
 #include "testing/image_builder.h"
-#include "reader/d88_format.h"
-#include "catalogue/cut_catalogue.h"
 
 namespace {
 
+using d88test::Disk;
 using d88test::Image;
 using d88test::SectorRecord;
 using d88test::Track;
@@ -45,39 +47,13 @@ constexpr std::size_t kLongestTrack = 0xFFFF;
 constexpr std::uint8_t kUnaskedCylinder = 0xFF;
 constexpr int kDefaultHostileCount = 1;
 
-enum class Disk { kA, kB };
-
 // Images alternate Disk A, Disk B, starting with A.
 Disk DiskAt(int index) { return index % 2 == 0 ? Disk::kA : Disk::kB; }
-
-const DiskMark& MarkOf(Disk disk) { return disk == Disk::kA ? kDiskAMark : kDiskBMark; }
-std::span<const CutEntry> TableOf(Disk disk) {
-  if (disk == Disk::kA) return kDiskATable;
-  return kDiskBTable;
-}
-
-void PutMark(std::vector<std::uint8_t>& bootData, const DiskMark& mark) {
-  for (std::size_t i = 0; i < mark.text.size(); ++i) {
-    bootData.at(static_cast<std::size_t>(mark.position) + i) =
-        static_cast<std::uint8_t>(mark.text[i]);
-  }
-}
-
-// The boot sector and every sector of every run of the disk's table, stepped
-// as the reader steps a run.
-std::vector<RunSector> WantedSectors(Disk disk) {
-  std::vector<RunSector> wanted{
-      {kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack), kBootSector, kSizeCode}};
-  for (const CutEntry& entry : TableOf(disk)) {
-    for (std::int32_t i = 0; i < RunSectorCount(entry); ++i) wanted.push_back(RunSectorOf(entry, i));
-  }
-  return wanted;
-}
 
 Image PlainDisk(Disk disk) {
   Image image = d88test::StandardImage(kPlainTracks, kLastSector, kSizeCode);
   image.name = disk == Disk::kA ? "SAMPLE A" : "SAMPLE B";
-  PutMark(image.tracks[kBootTrack]->records[kBootSector - kFirstSector].data, MarkOf(disk));
+  PutMark(image.tracks[kBootTrack]->records[kBootSector - kFirstSector].data, disk);
   return image;
 }
 
@@ -88,16 +64,7 @@ Image HostileDisk(Disk disk) {
   filler.c = kUnaskedCylinder;
   filler.n = kSizeCode;
   shared.records.assign(kLongestTrack - wanted.size(), filler);
-  for (const RunSector& address : wanted) {
-    SectorRecord record;
-    record.c = static_cast<std::uint8_t>(CylinderOf(address.track));
-    record.h = static_cast<std::uint8_t>(HeadOf(address.track));
-    record.r = static_cast<std::uint8_t>(address.r);
-    record.n = kSizeCode;
-    record.data = d88test::SectorPattern(address.track, address.r, kSectorBytes);
-    if (address.track == kBootTrack && address.r == kBootSector) PutMark(record.data, MarkOf(disk));
-    shared.records.push_back(std::move(record));
-  }
+  for (const RunSector& address : wanted) shared.records.push_back(WantedRecord(disk, address));
 
   Image image;
   image.name = disk == Disk::kA ? "HOSTILE A" : "HOSTILE B";

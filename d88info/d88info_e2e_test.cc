@@ -2,9 +2,13 @@
 // standard output and standard error, the exit status, and that the working
 // directory is left as it was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -337,6 +341,62 @@ TEST_F(InfoTest, CommandLine) {
     }
     EXPECT_EQ(outcome.err, c.err);
   }
+}
+
+// A write that fails ends the report: one line at the end, status 1, as
+// the GNU tools do, whatever failed and whatever was being written.
+TEST_F(InfoTest, WriteErrorsAreSaidAndEndTheRun) {
+  // Far more than a pipe holds: the reader below goes away first.
+  WriteImages(std::vector<Image>(64, expected::DiskA()));
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const struct {
+    const char* label;
+    std::vector<std::string> arguments;
+    int standardOutput;
+    std::string err;
+  } cases[] = {
+      {"a full disk", {kImageName}, full, "d88info: write error: No space left on device\n"},
+      {"--ids on a full disk", {"--ids", kImageName}, full,
+       "d88info: write error: No space left on device\n"},
+      {"--help on a full disk", {"--help"}, full, "d88info: write error: No space left on device\n"},
+      {"--version on a full disk", {"--version"}, full,
+       "d88info: write error: No space left on device\n"},
+      {"standard output closed", {kImageName}, d88test::kClosedOutput,
+       "d88info: write error: Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ChildOptions options;
+    options.standardOutput = c.standardOutput;
+    const ChildOutcome outcome = Info(c.arguments, options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+  close(full);
+
+  // d88info --ids FILE | head -c 20, with SIGPIPE ignored (the child
+  // inherits the test's ignoring it).
+  std::signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  std::thread head([reader = ends[0]] {
+    char first[20];
+    std::size_t got = 0;
+    while (got < sizeof first) {
+      const ssize_t n = read(reader, first + got, sizeof first - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    close(reader);
+  });
+  ChildOptions options;
+  options.standardOutput = ends[1];
+  const ChildOutcome outcome = Info({"--ids", kImageName}, options);
+  close(ends[1]);
+  head.join();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "d88info: write error: Broken pipe\n");
 }
 
 TEST_F(InfoTest, StreamIsReportedAsTheFile) {

@@ -6,6 +6,13 @@
 // temporary file, and each file exactly the bytes a reader of its own finds
 // for the last image that cut it. The directory is emptied for the next
 // input.
+//
+// Then the run goes through the file the input describes (fuzz/fuzz_file.h:
+// perhaps a large sparse layout) with the faults it asks for, over files of
+// every catalogue name that are already there. A file is either replaced
+// whole by the bytes of a run of some image, or left exactly as it was;
+// without a bad stretch, the run ends with 0 and leaves what a sound run
+// leaves.
 
 #include <unistd.h>
 
@@ -15,12 +22,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "testing/image_builder.h"
+#include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
 #include "reader/d88_reader.h"
 #include "testing/test_files.h"
@@ -56,13 +66,12 @@ bool HasMark(const Bytes& boot, std::int32_t delivered, const DiskMark& mark) {
                     boot.begin() + static_cast<std::ptrdiff_t>(mark.position));
 }
 
-// The files a run on `path` must leave: for each image in file order, the
-// runs of its disk's table that deliver anything, the later image winning.
-// A run delivers what ReadSectors delivers, cut to the requested size.
-Files ExpectedFiles(const char* path) {
-  D88Reader reader;
+// The files a run on the file `reader` has open must leave: for each image in
+// file order, the runs of its disk's table that deliver anything, the later
+// image winning. A run delivers what ReadSectors delivers, cut to the
+// requested size. Every file any image's run makes goes to `candidates`.
+Files ExpectedFiles(D88Reader& reader, std::map<std::string, std::set<Bytes>>* candidates = nullptr) {
   Files files;
-  if (!reader.Open(path)) return files;
   static Bytes run(kSectorBufferSize);
   for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) {
     if (!reader.SelectDisk(index)) continue;
@@ -84,10 +93,57 @@ Files ExpectedFiles(const char* path) {
                              kSizeCode, run.data(), wanted);
       if (got <= 0) continue;
       const std::int32_t usable = std::min(got, wanted) - entry->offset;
-      files[std::string(entry->name)] = Bytes(run.begin() + entry->offset, run.begin() + entry->offset + std::max(usable, 0));
+      const std::string name(entry->name);
+      files[name] = Bytes(run.begin() + entry->offset, run.begin() + entry->offset + std::max(usable, 0));
+      if (candidates != nullptr) (*candidates)[name].insert(files[name]);
     }
   }
   return files;
+}
+
+// A file of every name of the catalogue, holding what no run makes.
+const Bytes kOlderFile = {'o', 'l', 'd'};
+
+void EmptyDir(const fs::path& dir) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) fs::remove(entry.path(), error);
+  fuzz::Check(fs::is_empty(dir), "the output directory is emptied for the next input");
+}
+
+void CutWithFaults(const std::uint8_t* data, std::size_t size, const fs::path& out) {
+  const fuzz::FileLayout layout = fuzz::FileLayout::Of(data, size);
+  const d88test::Faults faults = fuzz::FaultsOf(data, size, layout.size());
+  std::size_t names = 0;
+  for (const DiskKind& kind : kDiskKinds) {
+    for (const CutEntry& entry : kind.table) {
+      d88test::WriteFile(out / entry.name, kOlderFile);
+      ++names;
+    }
+  }
+  const int status =
+      CutImages("layout", std::make_unique<fuzz::LayoutFile>(layout, faults), NullStream(), NullStream());
+
+  D88Reader sound;
+  fuzz::Check(sound.Open(std::make_unique<fuzz::LayoutFile>(layout, d88test::Faults{})),
+              "a file in memory opens");
+  std::map<std::string, std::set<Bytes>> candidates;
+  Files expected = ExpectedFiles(sound, &candidates);
+  std::size_t seen = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    const Bytes bytes = d88test::ReadFile(entry.path());
+    fuzz::Check(bytes == kOlderFile || candidates[name].count(bytes) == 1,
+                "a file is replaced whole by some image's run, or left as it was");
+    if (faults.badFrom < 0) {
+      const auto wanted = expected.find(name);
+      fuzz::Check(bytes == (wanted != expected.end() ? wanted->second : kOlderFile),
+                  "without a read error a run leaves what a sound run leaves");
+    }
+    ++seen;
+  }
+  fuzz::Check(seen == names, "no file more, none less");
+  if (faults.badFrom < 0) fuzz::Check(status == 0, "short reads are no read errors");
+  EmptyDir(out);
 }
 
 }  // namespace
@@ -99,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* const argv[] = {"d88cut", path, nullptr};
   fuzz::Check(RunD88Cut(2, argv, NullStream(), NullStream()) == 0, "a run on a readable file ends with 0");
 
-  const Files expected = ExpectedFiles(path);
+  D88Reader reader;
+  fuzz::Check(reader.Open(path), "a readable file opens");
+  const Files expected = ExpectedFiles(reader);
   std::size_t seen = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
     const std::string name = entry.path().filename().string();
@@ -110,9 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++seen;
   }
   fuzz::Check(seen == expected.size(), "every run that delivers makes its file");
+  EmptyDir(out);
 
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(out)) fs::remove(entry.path(), error);
-  fuzz::Check(fs::is_empty(out), "the output directory is emptied for the next input");
+  CutWithFaults(data, size, out);
   return 0;
 }

@@ -7,6 +7,12 @@
 // file is selected, out-of-range indexes are tried, and the reads run on a
 // few of the images. Everything the interface promises is checked; a broken
 // promise aborts.
+//
+// Then the same reads go through the file the input describes
+// (fuzz/fuzz_file.h: perhaps a large sparse layout), once as it is and once
+// with the faults the input asks for: a read error or a short read may cost
+// bytes, never change them. Every result with faults is a prefix of the one
+// without, and a read error is counted only where the bad stretch is.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reader_arguments.h"
 #include "reader/d88_format.h"
@@ -64,7 +72,8 @@ void CheckReadSector(D88Reader& reader, std::int32_t track, std::int32_t c, std:
   fuzz::Check(got >= 0 && got <= std::max(maxLength, 0), "ReadSector result within 0..maxLength");
   fuzz::Check(UntouchedFrom(dest, got), "ReadSector leaves dest past its result untouched");
 
-  // Nothing is cached: the same read gives the same bytes again.
+  // The index of the track agrees with the walk: the same read gives the
+  // same bytes again.
   Bytes again = CanaryBuffer(maxLength);
   fuzz::Check(reader.ReadSector(track, c, h, r, n, again.data(), maxLength) == got,
               "ReadSector repeats its result");
@@ -150,6 +159,78 @@ void ReadDisk(D88Reader& reader, const Arguments& a) {
               "reads leave the selection as it was");
 }
 
+// `faulty` delivered a prefix of what `sound` delivered: `got` bytes of
+// `bytes` against `soundGot` of `soundBytes`.
+void CheckPrefix(std::int32_t got, const Bytes& bytes, std::int32_t soundGot, const Bytes& soundBytes,
+                 const char* what) {
+  fuzz::Check(got >= 0 && got <= soundGot, what);
+  fuzz::Check(std::equal(bytes.begin(), bytes.begin() + got, soundBytes.begin()), what);
+}
+
+// The reads of ReadDisk on two readers of the same layout, one of them with
+// faults.
+void CompareDisk(D88Reader& sound, D88Reader& faulty, const Arguments& a) {
+  for (const std::int32_t range : {0, 1}) {
+    const std::int32_t first = range == 0 ? 1 : a.firstSector;
+    const std::int32_t last = range == 0 ? 16 : a.lastSector;
+    sound.SetSectorRange(first, last);
+    faulty.SetSectorRange(first, last);
+    Bytes soundBytes = CanaryBuffer(a.total);
+    Bytes bytes = CanaryBuffer(a.total);
+    CheckPrefix(faulty.ReadSectors(a.track, a.c, a.h, a.r, a.n, bytes.data(), a.total), bytes,
+                sound.ReadSectors(a.track, a.c, a.h, a.r, a.n, soundBytes.data(), a.total), soundBytes,
+                "faults cost a run bytes, never change them");
+  }
+  Bytes soundBytes = CanaryBuffer(kBootLength);
+  Bytes bytes = CanaryBuffer(kBootLength);
+  CheckPrefix(faulty.ReadSector(0, 0, 0, 1, 1, bytes.data(), kBootLength), bytes,
+              sound.ReadSector(0, 0, 0, 1, 1, soundBytes.data(), kBootLength), soundBytes,
+              "faults cost a boot sector bytes, never change them");
+  soundBytes = CanaryBuffer(a.maxLength);
+  bytes = CanaryBuffer(a.maxLength);
+  CheckPrefix(faulty.ReadSector(a.track, a.c, a.h, a.r, a.n, bytes.data(), a.maxLength), bytes,
+              sound.ReadSector(a.track, a.c, a.h, a.r, a.n, soundBytes.data(), a.maxLength),
+              soundBytes, "faults cost a sector bytes, never change them");
+  soundBytes = CanaryBuffer(a.idLength);
+  bytes = CanaryBuffer(a.idLength);
+  CheckPrefix(faulty.ReadSectorIds(a.track, bytes.data(), a.idLength), bytes,
+              sound.ReadSectorIds(a.track, soundBytes.data(), a.idLength), soundBytes,
+              "faults cost a list of IDs entries, never change them");
+}
+
+void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments& a) {
+  const fuzz::FileLayout layout = fuzz::FileLayout::Of(data, size);
+  const d88test::Faults faults = fuzz::FaultsOf(data, size, layout.size());
+  D88Reader sound;
+  D88Reader faulty;
+  fuzz::Check(sound.Open(std::make_unique<fuzz::LayoutFile>(layout, d88test::Faults{})),
+              "Open succeeds on a file in memory");
+  fuzz::Check(faulty.Open(std::make_unique<fuzz::LayoutFile>(layout, faults)),
+              "Open succeeds on a failing file in memory");
+  const std::int32_t count = faulty.GetDiskCount();
+  fuzz::Check(count <= sound.GetDiskCount(), "faults find no image that is not there");
+  const std::int32_t chosen = count > 0 ? a.chosenDisk % count : 0;
+  for (const std::int32_t index : {0, chosen, count - 1}) {
+    if (index < 0 || !faulty.SelectDisk(index)) continue;
+    fuzz::Check(sound.SelectDisk(index), "faults select no image that cannot be selected");
+    fuzz::Check(std::strcmp(sound.GetDiskName(), faulty.GetDiskName()) == 0 &&
+                    sound.GetMediaType() == faulty.GetMediaType() &&
+                    sound.GetDiskSize() == faulty.GetDiskSize(),
+                "faults change no header that was read");
+    CompareDisk(sound, faulty, a);
+  }
+  fuzz::Check(sound.GetReadErrorCount() == 0, "a file without faults has no read error");
+  if (faults.badFrom < 0) {
+    fuzz::Check(faulty.GetReadErrorCount() == 0, "short reads are no read errors");
+  } else if (faulty.GetReadErrorCount() > 0) {
+    fuzz::Check(faulty.GetReadErrorOffset() >= faults.badFrom &&
+                    faulty.GetReadErrorOffset() < faults.badTo,
+                "a read error is where the bad stretch is");
+    fuzz::Check(std::strcmp(faulty.GetReadErrorReason(), d88test::kBadReadReason) == 0,
+                "a read error keeps the system's words");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -190,5 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(reader.GetMediaType() == -1, "Open(nullptr) leaves media type -1");
   fuzz::Check(!reader.SelectDisk(0), "SelectDisk fails without a file");
   CheckReadsYieldNothing(reader, a, "a closed reader reads nothing");
+
+  CompareLayouts(data, size, a);
   return 0;
 }

@@ -16,8 +16,9 @@
 
 #include <stdexcept>
 
-#include "testing/image_builder.h"
+#include "fuzz/fuzz_file.h"
 #include "fuzz/reader_arguments.h"
+#include "testing/image_builder.h"
 #include "reader/d88_format.h"
 #include "testing/expected_cut.h"
 #include "testing/test_files.h"
@@ -156,6 +157,76 @@ fuzz::Arguments RunOf(const std::string& file) {
   return arguments;
 }
 
+// `file` with faults before fuzz_reader's arguments (those of MAIN's run):
+// reads cut to 512 bytes, and a 4 KiB stretch from about `badFrom` on that
+// cannot be read.
+Bytes WithFaults(Bytes file, std::int64_t badFrom) {
+  const auto arguments = fuzz::EncodeArguments(RunOf("MAIN"));
+  const auto size = static_cast<std::int64_t>(file.size() + fuzz::kFaultBytes + arguments.size());
+  // The stretch starts at size * fraction / 2^24, at or just past badFrom.
+  const std::int64_t fraction = ((badFrom << 24) + size - 1) / size;
+  constexpr std::uint8_t kBadStretchAndShortReads = 0x03;
+  constexpr std::uint8_t kReadsOf512AndStretchOf4096 = 0x9C;
+  file.insert(file.end(), {kBadStretchAndShortReads, static_cast<std::uint8_t>(fraction),
+                           static_cast<std::uint8_t>(fraction >> 8), static_cast<std::uint8_t>(fraction >> 16),
+                           kReadsOf512AndStretchOf4096});
+  file.insert(file.end(), arguments.begin(), arguments.end());
+  return file;
+}
+
+void AppendFixed(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A piece of a layout input (fuzz/fuzz_file.h).
+void AppendPiece(Bytes& out, std::uint32_t gap, const Bytes& bytes, std::uint16_t copies = 1) {
+  AppendFixed(out, gap, 4);
+  AppendFixed(out, static_cast<std::uint32_t>(bytes.size()), 2);
+  AppendFixed(out, copies, 2);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// As a layout input, a file that once took minutes to cut: every track of a
+// Disk A leads to one chain of 4095 records of 65535-byte data, the sectors
+// the tool reads last, and the header after the image leads back to it, so
+// that image 0 is visited 32 times. 268 MB long, a few KB described.
+Bytes SparseChainLayout() {
+  constexpr std::uint16_t kChain = 4095;
+  constexpr std::uint16_t kDataSize = 0xFFFF;
+  std::vector<SectorRecord> wanted;
+  for (const auto& track : DiskA().tracks) {
+    if (track) wanted.insert(wanted.end(), track->records.begin(), track->records.end());
+  }
+  const std::int32_t imageSize = d88::kHeaderSize + kChain * (d88::kSectorHeaderSize + kDataSize);
+  Image image;
+  image.diskSize = imageSize;
+  for (auto& entry : image.trackEntries) entry = d88::kHeaderSize;
+  Image back;
+  back.diskSize = -imageSize;
+
+  Bytes out(fuzz::kLayoutMagic.begin(), fuzz::kLayoutMagic.end());
+  AppendPiece(out, 0, image.Build());
+  SectorRecord filler = Filler();
+  filler.count = kChain;
+  filler.dataSize = kDataSize;
+  const d88test::SectorHeader fillerHeader = d88test::EncodeSectorHeader(filler, kChain);
+  const Bytes fillerBytes(fillerHeader.begin(), fillerHeader.end());
+  AppendPiece(out, 0, fillerBytes);
+  AppendPiece(out, kDataSize, fillerBytes, static_cast<std::uint16_t>(kChain - wanted.size() - 1));
+  std::uint32_t owed = kDataSize;  // data of the record before, not yet laid out
+  for (SectorRecord& record : wanted) {
+    record.count = kChain;
+    record.dataSize = kDataSize;
+    const d88test::SectorHeader header = d88test::EncodeSectorHeader(record, kChain);
+    Bytes bytes(header.begin(), header.end());
+    bytes.insert(bytes.end(), record.data.begin(), record.data.end());
+    AppendPiece(out, owed, bytes);
+    owed = kDataSize - static_cast<std::uint32_t>(record.data.size());
+  }
+  AppendPiece(out, owed, back.Build());
+  return out;
+}
+
 Bytes Truncated(Bytes bytes, std::size_t keep) {
   bytes.resize(keep);
   return bytes;
@@ -213,6 +284,16 @@ int main(int argc, char** argv) {
     Write(dir, "reader_part_sector.d88", WithArguments(DiskB(), partSector));
 
     Write(dir, "header_only.d88", Truncated(diskB, d88::kHeaderSize));
+
+    // Read errors in MAIN's run and in the second image's header; a large
+    // sparse layout.
+    const Bytes diskA = DiskA().Build();
+    const std::int32_t mainFirst = expected::FileNamed("MAIN").stretches.front().track;
+    Write(dir, "faults_in_main.d88",
+          WithFaults(diskA, DiskA().TrackOffset(mainFirst) + 5 * (d88::kSectorHeaderSize + expected::kSector)));
+    Write(dir, "faults_in_header.d88",
+          WithFaults(d88test::BuildFile({DiskA(), DiskB()}), static_cast<std::int64_t>(diskA.size())));
+    Write(dir, "sparse_chain.layout", SparseChainLayout());
     Write(dir, "short_header.d88", Truncated(diskB, d88::kHeaderSize - 1));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "d88_fuzz_seeds: %s\n", error.what());

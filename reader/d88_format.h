@@ -49,6 +49,24 @@ inline constexpr std::int32_t kTrackTableOffset = 0x20;
 inline constexpr std::int32_t kTrackCount = 164;
 inline constexpr std::int32_t kTrackEntrySize = 4;
 
+// Media type byte values.
+inline constexpr std::int32_t kMedia2D = 0x00;
+inline constexpr std::int32_t kMedia2DD = 0x10;
+inline constexpr std::int32_t kMedia2HD = 0x20;
+
+// "2D", "2DD" or "2HD" for a media type byte; null for any other value.
+constexpr const char* MediaTypeName(std::int32_t mediaType) {
+  switch (mediaType) {
+    case kMedia2D:
+      return "2D";
+    case kMedia2DD:
+      return "2DD";
+    case kMedia2HD:
+      return "2HD";
+  }
+  return nullptr;
+}
+
 static_assert(kTrackTableOffset + kTrackCount * kTrackEntrySize == kHeaderSize,
               "the track table ends the image header");
 

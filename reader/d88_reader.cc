@@ -11,13 +11,33 @@ namespace {
 
 constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
 
-// True if the sector header's ID is (c, h, r, n). An argument outside a
-// byte's range matches nothing.
-bool IdMatches(const std::uint8_t* header, std::int32_t c, std::int32_t h, std::int32_t r,
-               std::int32_t n) {
-  return header[d88::kIdCOffset] == c && header[d88::kIdHOffset] == h &&
-         header[d88::kIdROffset] == r && header[d88::kIdNOffset] == n;
+// Data at least this large is skipped by fetching the next record header on
+// its own: buffering after it would mostly read data the walk skips again.
+constexpr std::int32_t kLoneRecordGap = ImageFile::kBufferSize / 2;
+
+// Room for the records of a usual track, so that only unusual tracks make
+// the index allocate as it walks.
+constexpr std::size_t kIndexedRecordsAtFirst = 64;
+
+// A sector ID as one number, C in the low byte. IDs of records and IDs asked
+// for compare equal exactly when all four bytes do.
+std::uint32_t PackId(std::uint32_t c, std::uint32_t h, std::uint32_t r, std::uint32_t n) {
+  return c | h << 8 | r << 16 | n << 24;
 }
+
+std::uint32_t IdOf(const std::uint8_t* header) {
+  return PackId(header[d88::kIdCOffset], header[d88::kIdHOffset], header[d88::kIdROffset],
+                header[d88::kIdNOffset]);
+}
+
+// The sector header at the file's position, which follows data of
+// `skippedData` bytes (0 at a track's start).
+const std::uint8_t* ReadSectorHeader(ImageFile& file, std::int32_t skippedData) {
+  if (skippedData >= kLoneRecordGap) return file.ReadLoneRecord(d88::kSectorHeaderSize);
+  return file.ReadRecord(d88::kSectorHeaderSize);
+}
+
+bool IsByte(std::int32_t value) { return value >= 0 && value <= 0xFF; }
 
 std::int32_t SectorCount(const std::uint8_t* header) {
   return d88::DecodeFixed16(header + d88::kSectorCountOffset);
@@ -31,6 +51,7 @@ std::int32_t DataSize(const std::uint8_t* header) {
 
 bool D88Reader::Open(const char* path) {
   file_.Close();
+  index_.start = -1;
   diskCount_ = 0;
   mediaType_ = -1;
   writeProtect_ = -1;
@@ -130,22 +151,64 @@ bool D88Reader::SeekTrack(std::int32_t track) {
 std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* dest,
                                    std::int32_t maxLength) {
-  if (maxLength < 0 || !SeekTrack(track)) return 0;
-  // Ends at a count of 0 or at the first record whose position reaches its
-  // own count - 1, so records that disagree on the count still end the walk
-  // within 65535 records.
-  for (std::int32_t i = 0;; ++i) {
-    const std::uint8_t* header = file_.ReadRecord(d88::kSectorHeaderSize);
-    if (header == nullptr) return 0;
-    const std::int32_t count = SectorCount(header);
-    if (count == 0) return 0;
-    const std::int32_t dataSize = DataSize(header);
-    if (IdMatches(header, c, h, r, n)) {
-      return file_.Read(dest, dataSize < maxLength ? dataSize : maxLength);
-    }
-    if (i >= count - 1) return 0;
-    file_.Skip(dataSize);
+  if (maxLength < 0 || !HasTrack(track)) return 0;
+  const std::int64_t start = static_cast<std::int64_t>(diskStart_) + trackTable_[track];
+  // An ID outside a byte's range matches no record.
+  if (!(IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n))) return 0;
+  const IndexedRecord* record = FindRecord(
+      start, PackId(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(h),
+                    static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(n)));
+  if (record == nullptr) return 0;
+  file_.Seek(record->dataOffset);
+  return file_.Read(dest, record->dataSize < maxLength ? record->dataSize : maxLength);
+}
+
+const D88Reader::IndexedRecord* D88Reader::FindRecord(std::int64_t start, std::uint32_t id) {
+  TrackIndex& index = index_;
+  if (index.start != start) {
+    index.start = start;
+    index.next = start;
+    index.complete = false;
+    index.ids.clear();
+    index.records.clear();
+    index.ids.reserve(kIndexedRecordsAtFirst);
+    index.records.reserve(kIndexedRecordsAtFirst);
   }
+  for (std::size_t i = 0; i < index.ids.size(); ++i) {
+    if (index.ids[i] == id) return &index.records[i];
+  }
+  // The walk ends at a count of 0 or at the first record whose position
+  // reaches its own count - 1, so records that disagree on the count still
+  // end it within 65535 records.
+  std::int32_t lastDataSize = 0;
+  if (!index.records.empty()) lastDataSize = index.records.back().dataSize;
+  while (!index.complete) {
+    const std::int32_t errorsBefore = file_.ReadErrorCount();
+    file_.Seek(index.next);
+    const std::uint8_t* header = ReadSectorHeader(file_, lastDataSize);
+    if (header == nullptr) {
+      // A read error is no end of the track: the next read walks again.
+      if (file_.ReadErrorCount() != errorsBefore) {
+        index.start = -1;
+        return nullptr;
+      }
+      index.complete = true;
+      break;
+    }
+    const std::int32_t count = SectorCount(header);
+    if (count == 0) {
+      index.complete = true;
+      break;
+    }
+    lastDataSize = DataSize(header);
+    const std::int64_t dataOffset = index.next + d88::kSectorHeaderSize;
+    index.ids.push_back(IdOf(header));
+    index.records.push_back(IndexedRecord{dataOffset, lastDataSize});
+    index.next = dataOffset + lastDataSize;
+    if (static_cast<std::int32_t>(index.records.size()) >= count) index.complete = true;
+    if (index.ids.back() == id) return &index.records.back();
+  }
+  return nullptr;
 }
 
 std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
@@ -172,8 +235,9 @@ std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf,
   std::int32_t written = 0;
   // Unlike ReadSector, a count of 0 goes on listing: the walk is bounded by
   // `length` and by the end of the file.
+  std::int32_t lastDataSize = 0;
   for (std::int32_t i = 0; length - written >= d88::kSectorIdSize; ++i) {
-    const std::uint8_t* header = file_.ReadRecord(d88::kSectorHeaderSize);
+    const std::uint8_t* header = ReadSectorHeader(file_, lastDataSize);
     if (header == nullptr) break;
     buf[written + 0] = header[d88::kIdCOffset];
     buf[written + 1] = header[d88::kIdHOffset];
@@ -181,7 +245,8 @@ std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf,
     buf[written + 3] = header[d88::kIdNOffset];
     written += d88::kSectorIdSize;
     if (i == SectorCount(header) - 1) break;
-    file_.Skip(DataSize(header));
+    lastDataSize = DataSize(header);
+    file_.Skip(lastDataSize);
   }
   return written;
 }

@@ -3,14 +3,22 @@
 // Open indexes the images of a file; SelectDisk makes one of them current;
 // the reads find sectors of the current image by track index and sector ID.
 // Failures are reported by results alone: false, or a byte count of 0.
-// Nothing is cached between reads: every sector read walks its track from
-// the first record, through ImageFile's buffer.
+//
+// A sector read walks its track's records through ImageFile's buffer, and
+// notes each record it passes in an index of the track (its ID, where it
+// is, its data size). A later read of the same track looks the index up and
+// walks on only past its end, so a run over one track walks it once, and a
+// track of 65535 records, or one that many tracks share, costs one walk
+// instead of one per sector. The walk still stops at the sector it looks
+// for, so no read reaches further into the file than a walk from the first
+// record would.
 
 #ifndef D88_READER_D88_READER_H_
 #define D88_READER_D88_READER_H_
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "d88_format.h"
 #include "file.h"
@@ -135,6 +143,27 @@ class D88Reader {
   // Seeks to the first record of `track` of the selected disk; false when
   // no disk is selected or the track is absent.
   bool SeekTrack(std::int32_t track);
+
+  // The records of the track walked last, as far as walks have gone. Keyed
+  // by the file offset of the track's first record: images and tracks whose
+  // entries lead to the same records share what one walk found.
+  struct IndexedRecord {
+    std::int64_t dataOffset;
+    std::int32_t dataSize;
+  };
+  struct TrackIndex {
+    std::int64_t start = -1;  // -1: nothing indexed
+    std::int64_t next = 0;    // the record the walk goes on with
+    bool complete = false;    // the walk has ended: no record follows
+    std::vector<std::uint32_t> ids;  // PackId of each record, stored order
+    std::vector<IndexedRecord> records;
+  };
+  // The first record of the track starting at `start` whose packed ID is
+  // `id`, walking on from the index's end as far as needed; nullptr when
+  // the track has none (or a read error ended the walk).
+  const IndexedRecord* FindRecord(std::int64_t start, std::uint32_t id);
+
+  TrackIndex index_;
 
   // Walks whole records through the file and the track table.
   friend class d88::TrackRecordWalk;

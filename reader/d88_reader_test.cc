@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/image_builder.h"
 #include "reader/coding.h"
 #include "reader/memory_file.h"
+#include "testing/faulty_file.h"
+#include "testing/image_builder.h"
 #include "testing/test_files.h"
 
 namespace {
@@ -395,6 +396,102 @@ TEST_F(ReaderTest, LongestTrackIsWalkedToItsLastRecord) {
   EXPECT_EQ(Read(0, 0, 0, 1, 1, kSector, &got, kSector), SectorPattern(0, 1, kSector));
   Read(0, 0, 0, 2, 1, kSector, &got);
   EXPECT_EQ(got, 0);
+}
+
+// Reads look up what earlier reads of the track walked: whatever was read
+// before, a read finds what a walk from the first record finds.
+TEST_F(ReaderTest, EarlierReadsDoNotChangeWhatAReadFinds) {
+  SectorRecord twin = Sector(2, 6);
+  twin.data = Bytes(kSector, 0x55);
+  SectorRecord big = Sector(4, 6, 40000);  // fetched after a large skip
+  const struct {
+    const char* what;
+    std::vector<SectorRecord> records;
+    std::size_t cut = 0;  // bytes cut off the file's end
+  } cases[] = {
+      {"twins", {Sector(1, 6), Sector(2, 6), Sector(3, 6), twin, Sector(5, 6), Sector(6, 6)}},
+      {"large data", {Sector(1, 3), big, Sector(5, 3)}},
+      {"count 0 ends the walk", {Sector(1, 4), Sector(2, 4), Sector(3, 0), Sector(4, 4)}},
+      {"a smaller count ends it early", {Sector(1, 5), Sector(2, 2), Sector(3, 5)}},
+      {"the file ends inside a record", {Sector(1, 3), Sector(2, 3), Sector(3, 3, 100)}, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Track track;
+    track.records = c.records;
+    Image image;
+    image.SetTrack(0, track);
+    Bytes bytes = image.Build();
+    bytes.resize(bytes.size() - c.cut);
+    // The outcome of reading R on its own, for every R the track might hold.
+    std::vector<Bytes> alone;
+    for (std::int32_t r = 1; r <= 7; ++r) {
+      OpenBytes(bytes);
+      ASSERT_TRUE(reader_.SelectDisk(0));
+      std::int32_t got = -1;
+      Bytes dest = Read(0, 0, 0, r, 1, kSector, &got, kSector);
+      dest.push_back(static_cast<std::uint8_t>(got));
+      alone.push_back(dest);
+    }
+    // The same after first reading `before`, on one reader.
+    for (std::int32_t before = 1; before <= 7; ++before) {
+      for (std::int32_t r = 1; r <= 7; ++r) {
+        SCOPED_TRACE(testing::Message() << "R " << r << " after R " << before);
+        OpenBytes(bytes);
+        ASSERT_TRUE(reader_.SelectDisk(0));
+        std::int32_t got = -1;
+        Read(0, 0, 0, before, 1, kSector, &got, kSector);
+        Bytes dest = Read(0, 0, 0, r, 1, kSector, &got, kSector);
+        dest.push_back(static_cast<std::uint8_t>(got));
+        EXPECT_EQ(dest, alone[static_cast<std::size_t>(r - 1)]);
+      }
+    }
+  }
+}
+
+TEST_F(ReaderTest, ImagesAndTracksDoNotShareWhatTheyDoNotShare) {
+  Image first = d88test::StandardImage(2);
+  Image second = d88test::StandardImage(2);
+  for (Track* track : {&*second.tracks[0], &*second.tracks[1]}) {
+    for (SectorRecord& record : track->records) record.data.assign(kSector, 0x77);
+  }
+  OpenBytes(d88test::BuildFile({first, second}));
+  std::int32_t got = -1;
+  for (const std::int32_t disk : {0, 1, 0}) {
+    SCOPED_TRACE(disk);
+    ASSERT_TRUE(reader_.SelectDisk(disk));
+    for (const std::int32_t track : {0, 1, 0}) {
+      const Bytes expected = disk == 0 ? SectorPattern(track, 3, kSector) : Bytes(kSector, 0x77);
+      EXPECT_EQ(Read(track, 0, track, 3, 1, kSector, &got, kSector), expected);
+    }
+  }
+}
+
+// A walk stops at the sector it looks for, so bytes past it are never read,
+// and a read error is no end of the track: the next read that needs the
+// bytes meets it again.
+TEST_F(ReaderTest, WalksReadNoFurtherThanTheSectorAndForgetNoError) {
+  Track track;
+  track.records = {Sector(1, 3), Sector(2, 3), Sector(3, 3)};
+  Image image;
+  image.SetTrack(0, track);
+  const std::int64_t third = image.TrackOffset(0) + 2 * (d88::kSectorHeaderSize + kSector);
+  d88test::Faults faults;
+  faults.badFrom = third;
+  faults.badTo = third + 1;
+  faults.longestRead = 512;  // keeps the bad byte out of the reads before it
+  ASSERT_TRUE(reader_.Open(std::make_unique<d88test::FaultyFile>(image.Build(), faults)));
+  ASSERT_TRUE(reader_.SelectDisk(0));
+  std::int32_t got = -1;
+  EXPECT_EQ(Read(0, 0, 0, 2, 1, kSector, &got, kSector), SectorPattern(0, 2, kSector));
+  EXPECT_EQ(reader_.GetReadErrorCount(), 0);
+  Read(0, 0, 0, 3, 1, kSector, &got, kSector);
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(reader_.GetReadErrorCount(), 1);
+  EXPECT_EQ(reader_.GetReadErrorOffset(), third);
+  Read(0, 0, 0, 4, 1, kSector, &got, kSector);
+  EXPECT_EQ(reader_.GetReadErrorCount(), 2);
+  EXPECT_EQ(Read(0, 0, 0, 1, 1, kSector, &got, kSector), SectorPattern(0, 1, kSector));
 }
 
 TEST_F(ReaderTest, EndOfFileInsideARecord) {

@@ -91,13 +91,13 @@ std::int32_t ImageFile::ReadFully(std::int64_t offset, std::uint8_t* dest, std::
   return done;
 }
 
-std::int32_t ImageFile::Fill(std::int32_t needed) {
+std::int32_t ImageFile::Fill(std::int32_t needed, std::int32_t fetch) {
   bufferStart_ = position_;
   bool failed = false;
   // Errors past what the caller needs are not the caller's: the buffer just
   // ends before them.
-  bufferLength_ = ReadFully(position_, buffer_.get(), kBufferSize, /*quiet=*/true, failed);
-  if (failed && bufferLength_ < needed) {
+  bufferLength_ = ReadFully(position_, buffer_.get(), fetch, /*quiet=*/fetch > needed, failed);
+  if (failed && fetch > needed && bufferLength_ < needed) {
     // The bytes asked for, on their own: a large read may fail where they
     // alone do not.
     bufferLength_ = ReadFully(position_, buffer_.get(), needed, /*quiet=*/false, failed);
@@ -124,6 +124,8 @@ std::int32_t ImageFile::Read(std::uint8_t* dest, std::int32_t length) {
       break;
     } else {
       const std::int32_t filled = Fill(wanted);
+      // Nothing arrived, or no file is open and there is no buffer to copy from.
+      if (filled <= 0) break;
       std::memcpy(dest + done, buffer_.get(), static_cast<std::size_t>(filled));
       position_ += filled;
       done += filled;
@@ -147,10 +149,10 @@ bool ImageFile::ReadExact(std::uint8_t* dest, std::int32_t length) {
   return true;
 }
 
-const std::uint8_t* ImageFile::FillAndReadRecord(std::int32_t length) {
+const std::uint8_t* ImageFile::FillAndReadRecord(std::int32_t length, std::int32_t fetch) {
   if (length <= 0 || length > kBufferSize || !IsOpen()) return nullptr;
   // The fill starts at the position, so the record starts the buffer.
-  if (Fill(length) < length) return nullptr;
+  if (Fill(length, fetch) < length) return nullptr;
   position_ += length;
   return buffer_.get();
 }

@@ -9,14 +9,7 @@
 namespace report {
 
 std::string MediaName(std::int32_t media) {
-  switch (media) {
-    case 0x00:
-      return "2D";
-    case 0x10:
-      return "2DD";
-    case 0x20:
-      return "2HD";
-  }
+  if (const char* name = d88::MediaTypeName(media)) return name;
   char text[8];
   std::snprintf(text, sizeof text, "0x%02" PRIX32, media);
   return text;

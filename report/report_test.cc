@@ -26,13 +26,12 @@ using d88test::Image;
 using d88test::JsonValue;
 
 // The JSON document of `bytes`, opened as `path`, parsed.
-JsonValue JsonOf(const std::vector<std::uint8_t>& bytes, const report::Options& options, std::string* text = nullptr) {
+JsonValue JsonOf(const std::vector<std::uint8_t>& bytes, const report::Options& options) {
   D88Reader reader;
   EXPECT_TRUE(reader.Open(std::make_unique<d88::MemoryFile>(bytes)));
   std::string document;
   report::FunctionSink sink([&document](std::string_view piece) { document += piece; });
   WriteJsonReport(reader, "set.d88", options, sink);
-  if (text != nullptr) *text = document;
   std::string error;
   const std::optional<JsonValue> value = d88test::ParseJson(document, &error);
   EXPECT_TRUE(value.has_value()) << error << "\n" << document;
@@ -295,7 +294,8 @@ TEST(RunProblemTest, FirstMissingShortOrBadSectorInRunOrder) {
     const std::vector<std::uint8_t> bytes = image.Build();
     const std::string text = TextOf(bytes);
     EXPECT_NE(text.find("  " + c.text + "\n"), std::string::npos) << text;
-    const JsonValue& stop = JsonOf(bytes, {})["files"][0]["images"][0]["cut"][3]["stop"];
+    const JsonValue document = JsonOf(bytes, {});
+    const JsonValue& stop = document["files"][0]["images"][0]["cut"][3]["stop"];
     if (c.why == nullptr) {
       EXPECT_TRUE(stop.IsNull());
       continue;
@@ -317,11 +317,12 @@ TEST(TrackTableReportTest, ATableOf160Entries) {
   const std::vector<std::uint8_t> bytes = image.Build();
   report::Options ids;
   ids.ids = true;
-  EXPECT_EQ(TextOf(bytes, ids).substr(0, TextOf(bytes, ids).find('\n') + 1),
-            "#0  offset 0  size " + std::to_string(bytes.size()) +
-                "  2D  tracks 50  160-track table  \"\"  Disk B\n");
-  EXPECT_EQ(TextOf(bytes, ids).find("track 161"), std::string::npos);
-  const JsonValue& disk = JsonOf(bytes, ids)["files"][0]["images"][0];
+  const std::string text = TextOf(bytes, ids);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "#0  offset 0  size " + std::to_string(bytes.size()) +
+                                                    "  2D  tracks 50  160-track table  \"\"  Disk B\n");
+  EXPECT_EQ(text.find("track 161"), std::string::npos);
+  const JsonValue document = JsonOf(bytes, ids);
+  const JsonValue& disk = document["files"][0]["images"][0];
   EXPECT_EQ(disk["table_entries"].Int(), 160);
   EXPECT_EQ(disk["tracks"].Int(), expected::kTracks);
   EXPECT_EQ(disk["map"].items.size(), static_cast<std::size_t>(expected::kTracks));

@@ -115,6 +115,8 @@ ChildOutcome RunChild(const std::string& program, const std::vector<std::string>
     const int err = options.stderrIsTerminal ? errTerminal.slave
                                              : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
+    if (options.standardOutput >= 0 && dup2(options.standardOutput, STDOUT_FILENO) < 0) _exit(126);
+    if (options.standardOutput == kClosedOutput) close(STDOUT_FILENO);
     if (options.standardInput >= 0 && dup2(options.standardInput, STDIN_FILENO) < 0) _exit(126);
     if (options.keepOpen >= 0 && fcntl(options.keepOpen, F_SETFD, 0) != 0) _exit(126);
     if (chdir(workPath.c_str()) != 0) _exit(126);

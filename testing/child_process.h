@@ -17,12 +17,17 @@
 
 namespace d88test {
 
+inline constexpr int kClosedOutput = -2;
+
 struct ChildOptions {
   std::filesystem::path workDir;
   // The child may write no file past this size. SIGXFSZ has its default
   // disposition in the child, which is killed by it unless it ignores it.
   std::optional<rlim_t> fileSizeLimit;
   int standardInput = -1;  // a descriptor that becomes the child's stdin
+  // Instead of a captured stdout: a descriptor that becomes it (a pipe,
+  // /dev/full), or kClosedOutput to start the child with stdout closed.
+  int standardOutput = -1;
   int keepOpen = -1;       // a descriptor the child keeps under its number
   // The child's whole environment; the test's own when not given.
   std::optional<std::vector<std::string>> environment;

@@ -25,6 +25,24 @@ struct Faults {
 
 inline constexpr char kBadReadReason[] = "Input/output error";
 
+// What a read of `length` bytes at `offset` of a file of `size` bytes
+// returns under `faults`: how many bytes arrive, 0 at the end, or
+// d88::kReadError with kBadReadReason in `error`.
+inline std::int32_t ReadLength(const Faults& faults, std::int64_t size, std::int64_t offset,
+                               std::int32_t length, std::string& error) {
+  if (offset >= size) return 0;
+  std::int64_t end = std::min<std::int64_t>(size, offset + length);
+  if (faults.longestRead > 0) end = std::min<std::int64_t>(end, offset + faults.longestRead);
+  if (faults.badFrom >= 0 && offset < faults.badTo && end > faults.badFrom) {
+    if (offset >= faults.badFrom) {
+      error = kBadReadReason;
+      return d88::kReadError;
+    }
+    end = faults.badFrom;
+  }
+  return static_cast<std::int32_t>(end - offset);
+}
+
 class FaultyFile : public d88::RandomAccessFile {
  public:
   FaultyFile(std::vector<std::uint8_t> bytes, Faults faults)
@@ -33,19 +51,10 @@ class FaultyFile : public d88::RandomAccessFile {
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
                       std::string& error) override {
     ++reads_;
-    const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
-    if (offset >= size) return 0;
-    std::int64_t end = std::min<std::int64_t>(size, offset + length);
-    if (faults_.longestRead > 0) end = std::min<std::int64_t>(end, offset + faults_.longestRead);
-    if (faults_.badFrom >= 0 && offset < faults_.badTo && end > faults_.badFrom) {
-      if (offset >= faults_.badFrom) {
-        error = kBadReadReason;
-        return d88::kReadError;
-      }
-      end = faults_.badFrom;
-    }
-    std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(end - offset));
-    return static_cast<std::int32_t>(end - offset);
+    const std::int32_t got =
+        ReadLength(faults_, static_cast<std::int64_t>(bytes_.size()), offset, length, error);
+    if (got > 0) std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(got));
+    return got;
   }
 
   std::int64_t Size() const override {

@@ -24,18 +24,8 @@ std::size_t TrackBytes(const Track& track) {
 void AppendTrack(const Track& track, std::vector<std::uint8_t>& out) {
   const auto defaultCount = static_cast<std::uint16_t>(track.records.size());
   for (const SectorRecord& record : track.records) {
-    std::uint8_t header[d88::kSectorHeaderSize] = {};
-    header[d88::kIdCOffset] = record.c;
-    header[d88::kIdHOffset] = record.h;
-    header[d88::kIdROffset] = record.r;
-    header[d88::kIdNOffset] = record.n;
-    PutFixed16(header + d88::kSectorCountOffset, record.count.value_or(defaultCount));
-    header[d88::kDensityOffset] = record.density;
-    header[d88::kDeletedMarkOffset] = record.deletedMark;
-    header[d88::kStatusOffset] = record.status;
-    PutFixed16(header + d88::kDataSizeOffset,
-               record.dataSize.value_or(static_cast<std::uint16_t>(record.data.size())));
-    out.insert(out.end(), std::begin(header), std::end(header));
+    const SectorHeader header = EncodeSectorHeader(record, defaultCount);
+    out.insert(out.end(), header.begin(), header.end());
     out.insert(out.end(), record.data.begin(), record.data.end());
   }
 }
@@ -45,6 +35,21 @@ std::size_t HeaderSize(const Image& image) {
 }
 
 }  // namespace
+
+SectorHeader EncodeSectorHeader(const SectorRecord& record, std::uint16_t defaultCount) {
+  SectorHeader header = {};
+  header[d88::kIdCOffset] = record.c;
+  header[d88::kIdHOffset] = record.h;
+  header[d88::kIdROffset] = record.r;
+  header[d88::kIdNOffset] = record.n;
+  PutFixed16(header.data() + d88::kSectorCountOffset, record.count.value_or(defaultCount));
+  header[d88::kDensityOffset] = record.density;
+  header[d88::kDeletedMarkOffset] = record.deletedMark;
+  header[d88::kStatusOffset] = record.status;
+  PutFixed16(header.data() + d88::kDataSizeOffset,
+             record.dataSize.value_or(static_cast<std::uint16_t>(record.data.size())));
+  return header;
+}
 
 Image& Image::SetTrack(int index, Track track) {
   tracks.at(static_cast<std::size_t>(index)) = std::move(track);

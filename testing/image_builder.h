@@ -60,6 +60,12 @@ struct Image {
   std::vector<std::uint8_t> Build() const;
 };
 
+using SectorHeader = std::array<std::uint8_t, d88::kSectorHeaderSize>;
+
+// The header of `record` as Build lays it out, `defaultCount` standing for
+// an unset count: for files too large to build in memory.
+SectorHeader EncodeSectorHeader(const SectorRecord& record, std::uint16_t defaultCount);
+
 // The data bytes of sector (track, r) as StandardTrack makes them: a pattern
 // that differs for every sector, so misplaced bytes show.
 std::vector<std::uint8_t> SectorPattern(int track, int r, int size);

@@ -1,0 +1,58 @@
+// list_images: one line for each disk image of a D88 file, with its index,
+// name, media type and disk size, read through the installed d88reader
+// library.
+//
+//   list_images FILE.d88
+
+#include <d88reader/d88_reader.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// A disk name is bytes from the file, perhaps Shift_JIS, perhaps control
+// bytes: anything but printable ASCII is written as \xNN, never raw.
+void PrintName(const char* name) {
+  std::putchar('"');
+  for (const char* at = name; *at != '\0'; ++at) {
+    const auto byte = static_cast<unsigned char>(*at);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      std::putchar(byte);
+    } else {
+      std::printf("\\x%02X", byte);
+    }
+  }
+  std::putchar('"');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: list_images FILE.d88\n");
+    return 2;
+  }
+  D88Reader reader;
+  if (!reader.Open(argv[1])) {
+    std::fprintf(stderr, "list_images: %s: %s\n", argv[1], reader.GetOpenError());
+    return 1;
+  }
+  for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) {
+    if (!reader.SelectDisk(index)) continue;
+    std::printf("#%d  ", static_cast<int>(index));
+    PrintName(reader.GetDiskName());
+    if (const char* media = d88::MediaTypeName(reader.GetMediaType())) {
+      std::printf("  %s", media);
+    } else {
+      std::printf("  0x%02X", static_cast<unsigned>(reader.GetMediaType()));
+    }
+    std::printf("  %d bytes\n", static_cast<int>(reader.GetDiskSize()));
+  }
+  // A full disk or a closed pipe on standard output is a failure too.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "list_images: cannot write to standard output\n");
+    return 1;
+  }
+  return 0;
+}
