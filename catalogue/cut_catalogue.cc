@@ -1,43 +1,25 @@
 #include "catalogue/cut_catalogue.h"
 
 #include <algorithm>
-#include <array>
 
 #include "reader/track_records.h"
 
 namespace {
 
-constexpr std::int32_t kSectorsPerTrack = kLastSector - kFirstSector + 1;
-
 // Fills in the outcome's bad sector: the first of the run's first
-// `sectors` sectors whose record is marked bad. One walk per track.
+// `sectors` sectors whose record is marked bad. The reader's index of the
+// track the run just walked answers without walking again.
 void FindBadSector(D88Reader& reader, const CutEntry& entry, std::int32_t sectors, CutOutcome& outcome) {
-  std::array<d88::SectorLookup, kSectorsPerTrack> lookups;
-  for (std::int32_t first = 0; first < sectors;) {
-    const std::int32_t track = RunSectorOf(entry, first).track;
-    std::int32_t count = 0;
-    while (first + count < sectors && count < kSectorsPerTrack) {
-      const RunSector at = RunSectorOf(entry, first + count);
-      if (at.track != track) break;
-      lookups[static_cast<std::size_t>(count)].c = at.c;
-      lookups[static_cast<std::size_t>(count)].h = at.h;
-      lookups[static_cast<std::size_t>(count)].r = at.r;
-      lookups[static_cast<std::size_t>(count)].n = at.n;
-      ++count;
+  for (std::int32_t index = 0; index < sectors; ++index) {
+    const RunSector at = RunSectorOf(entry, index);
+    const std::int32_t status = reader.GetSectorStatus(at.track, at.c, at.h, at.r, at.n);
+    if (status >= 0 && d88::IsBadStatus(static_cast<std::uint8_t>(status))) {
+      outcome.badIndex = index;
+      outcome.badTrack = at.track;
+      outcome.badSector = at.r;
+      outcome.badStatus = static_cast<std::uint8_t>(status);
+      return;
     }
-    const std::span<d88::SectorLookup> onTrack(lookups.data(), static_cast<std::size_t>(count));
-    d88::FindSectorRecords(reader, track, onTrack);
-    for (std::int32_t i = 0; i < count; ++i) {
-      const d88::SectorLookup& lookup = onTrack[static_cast<std::size_t>(i)];
-      if (lookup.found && lookup.record.IsBad()) {
-        outcome.badIndex = first + i;
-        outcome.badTrack = track;
-        outcome.badSector = lookup.r;
-        outcome.badStatus = lookup.record.status;
-        return;
-      }
-    }
-    first += count;
   }
 }
 
@@ -105,11 +87,6 @@ bool FirstRunProblem(const CutOutcome& outcome, RunProblem& problem) {
 }
 
 std::int32_t BootSectorStatus(D88Reader& reader) {
-  d88::SectorLookup boot;
-  boot.c = CylinderOf(kBootTrack);
-  boot.h = HeadOf(kBootTrack);
-  boot.r = kBootSector;
-  boot.n = kSizeCode;
-  d88::FindSectorRecords(reader, kBootTrack, std::span<d88::SectorLookup>(&boot, 1));
-  return boot.found ? boot.record.status : -1;
+  return reader.GetSectorStatus(kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack), kBootSector,
+                                kSizeCode);
 }

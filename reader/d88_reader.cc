@@ -151,16 +151,27 @@ bool D88Reader::SeekTrack(std::int32_t track) {
 std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* dest,
                                    std::int32_t maxLength) {
-  if (maxLength < 0 || !HasTrack(track)) return 0;
-  const std::int64_t start = static_cast<std::int64_t>(diskStart_) + trackTable_[track];
-  // An ID outside a byte's range matches no record.
-  if (!(IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n))) return 0;
-  const IndexedRecord* record = FindRecord(
-      start, PackId(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(h),
-                    static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(n)));
+  if (maxLength < 0) return 0;
+  const IndexedRecord* record = FindSector(track, c, h, r, n);
   if (record == nullptr) return 0;
   file_.Seek(record->dataOffset);
   return file_.Read(dest, record->dataSize < maxLength ? record->dataSize : maxLength);
+}
+
+std::int32_t D88Reader::GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h,
+                                        std::int32_t r, std::int32_t n) {
+  const IndexedRecord* record = FindSector(track, c, h, r, n);
+  return record == nullptr ? -1 : record->status;
+}
+
+const D88Reader::IndexedRecord* D88Reader::FindSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                                      std::int32_t r, std::int32_t n) {
+  if (!HasTrack(track)) return nullptr;
+  const std::int64_t start = static_cast<std::int64_t>(diskStart_) + trackTable_[track];
+  // An ID outside a byte's range matches no record.
+  if (!(IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n))) return nullptr;
+  return FindRecord(start, PackId(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(h),
+                                  static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(n)));
 }
 
 const D88Reader::IndexedRecord* D88Reader::FindRecord(std::int64_t start, std::uint32_t id) {
@@ -203,7 +214,7 @@ const D88Reader::IndexedRecord* D88Reader::FindRecord(std::int64_t start, std::u
     lastDataSize = DataSize(header);
     const std::int64_t dataOffset = index.next + d88::kSectorHeaderSize;
     index.ids.push_back(IdOf(header));
-    index.records.push_back(IndexedRecord{dataOffset, lastDataSize});
+    index.records.push_back(IndexedRecord{dataOffset, lastDataSize, header[d88::kStatusOffset]});
     index.next = dataOffset + lastDataSize;
     if (static_cast<std::int32_t>(index.records.size()) >= count) index.complete = true;
     if (index.ids.back() == id) return &index.records.back();

@@ -125,6 +125,12 @@ class D88Reader {
   std::int32_t ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                           std::int32_t n, std::uint8_t* dest, std::int32_t maxLength);
 
+  // The status byte of the record that ReadSector(track, c, h, r, n, ...)
+  // reads, found the same way (and as cheaply after it), or -1 when there is
+  // no such sector. What the byte means: track_records.h.
+  std::int32_t GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                               std::int32_t n);
+
   // Reads `total` bytes of consecutive sectors from (c, h, r, n) on, going on
   // to the next track (and head, then cylinder) after the last sector number.
   // Returns the bytes of the whole sectors, or final part sector, delivered
@@ -150,6 +156,7 @@ class D88Reader {
   struct IndexedRecord {
     std::int64_t dataOffset;
     std::int32_t dataSize;
+    std::uint8_t status;
   };
   struct TrackIndex {
     std::int64_t start = -1;  // -1: nothing indexed
@@ -162,6 +169,9 @@ class D88Reader {
   // `id`, walking on from the index's end as far as needed; nullptr when
   // the track has none (or a read error ended the walk).
   const IndexedRecord* FindRecord(std::int64_t start, std::uint32_t id);
+  // The record ReadSector reads for (c, h, r, n) on `track`, or nullptr.
+  const IndexedRecord* FindSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                                  std::int32_t n);
 
   TrackIndex index_;
 

@@ -16,8 +16,7 @@ std::string StatusText(std::uint8_t status) {
   return text;
 }
 
-TrackRecordWalk::TrackRecordWalk(D88Reader& reader, std::int32_t track, bool measureHeld)
-    : reader_(reader), measureHeld_(measureHeld) {
+TrackRecordWalk::TrackRecordWalk(D88Reader& reader, std::int32_t track) : reader_(reader) {
   if (reader.HasTrack(track)) {
     next_ = static_cast<std::int64_t>(reader.diskStart_) + reader.trackTable_[track];
   }
@@ -48,9 +47,7 @@ bool TrackRecordWalk::Next(TrackRecord& record) {
   // and that is the last record any walk reaches.
   const std::int64_t dataStart = next_ + kSectorHeaderSize;
   const std::int64_t size = file.KnownSize();
-  if (!measureHeld_) {
-    record.held = -1;
-  } else if (size >= 0) {
+  if (size >= 0) {
     const std::int64_t there = size > dataStart ? size - dataStart : 0;
     record.held = there < record.dataSize ? static_cast<std::int32_t>(there) : record.dataSize;
   } else {
@@ -77,24 +74,6 @@ bool TrackRecordWalk::Next(TrackRecord& record) {
   const bool last = walked_ - 1 == record.sectorCount - 1 || walked_ >= kMaxTrackRecords;
   next_ = last ? -1 : dataStart + record.dataSize;
   return true;
-}
-
-void FindSectorRecords(D88Reader& reader, std::int32_t track, std::span<SectorLookup> lookups) {
-  for (SectorLookup& lookup : lookups) lookup.found = false;
-  TrackRecordWalk walk(reader, track, /*measureHeld=*/false);
-  TrackRecord record;
-  for (std::int32_t i = 0; walk.Next(record); ++i) {
-    // ReadSector finds nothing at a count of 0, not even in this record.
-    if (record.sectorCount == 0) return;
-    for (SectorLookup& lookup : lookups) {
-      if (!lookup.found && record.c == lookup.c && record.h == lookup.h && record.r == lookup.r &&
-          record.n == lookup.n) {
-        lookup.found = true;
-        lookup.record = record;
-      }
-    }
-    if (i >= record.sectorCount - 1) return;
-  }
 }
 
 std::int32_t TrackTableEntries(std::span<const std::int32_t, kTrackCount> table,

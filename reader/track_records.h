@@ -53,7 +53,7 @@ struct TrackRecord {
   std::uint8_t status = 0;
   std::int32_t dataSize = 0;     // data bytes the header says follow it
   std::int64_t offset = 0;       // file offset of the record's header
-  std::int32_t held = 0;         // of the data bytes, those the file holds; -1: not measured
+  std::int32_t held = 0;         // of the data bytes, those the file holds
 
   bool IsFm() const { return (density & kDensityFmBit) != 0; }
   bool IsBad() const { return IsBadStatus(status); }
@@ -68,11 +68,10 @@ struct TrackRecord {
 // the reader may come in between.
 class TrackRecordWalk {
  public:
-  // An empty walk when no disk is selected or the track is absent. Without
-  // `measureHeld` only the records' headers are read, as ReadSector reads
-  // them, and `held` is -1: where the file's size is not known (a stream),
-  // measuring reads the last byte of each record's data.
-  TrackRecordWalk(D88Reader& reader, std::int32_t track, bool measureHeld = true);
+  // An empty walk when no disk is selected or the track is absent. Where
+  // the file's size is not known (a stream's copy), `held` is measured by
+  // reading the last byte of each record's data.
+  TrackRecordWalk(D88Reader& reader, std::int32_t track);
 
   // The next record. False once the walk has ended: after the record whose
   // position (from 0) equals its own count - 1, at a header the file does
@@ -86,26 +85,8 @@ class TrackRecordWalk {
  private:
   D88Reader& reader_;
   std::int64_t next_ = -1;  // -1: the walk has ended
-  bool measureHeld_;
   std::int32_t walked_ = 0;
 };
-
-// A sector wanted from one track, and the record ReadSector reads for it.
-struct SectorLookup {
-  std::int32_t c = 0;
-  std::int32_t h = 0;
-  std::int32_t r = 0;
-  std::int32_t n = 0;
-  bool found = false;
-  TrackRecord record;
-};
-
-// Finds, in one walk of `track`, the record that ReadSector(track, c, h, r,
-// n, ...) would read for each lookup: the first with that ID, on the walk
-// that ReadSector takes (it ends at a count of 0 or at the record whose
-// position reaches its count - 1). Reads only the headers ReadSector reads;
-// the records' `held` is -1.
-void FindSectorRecords(D88Reader& reader, std::int32_t track, std::span<SectorLookup> lookups);
 
 // How many entries of a track table are the table. Some tools write 160
 // entries: the first track then starts at 672, and the 16 bytes that a

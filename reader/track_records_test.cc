@@ -182,47 +182,33 @@ TEST(TrackRecordWalkTest, StopsAfterTheMostRecordsACountCanClaim) {
   EXPECT_EQ(static_cast<std::int32_t>(WalkTrack(reader, 0).size()), d88::kMaxTrackRecords);
 }
 
-d88::SectorLookup Lookup(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t n) {
-  d88::SectorLookup lookup;
-  lookup.c = c;
-  lookup.h = h;
-  lookup.r = r;
-  lookup.n = n;
-  return lookup;
-}
-
-TEST(FindSectorRecordsTest, FindsWhatReadSectorReads) {
+TEST(SectorStatusTest, IsTheStatusOfTheRecordReadSectorReads) {
   Image image;
   Track track = d88test::StandardTrack(0, 4);
   track.records[1].status = 0xB0;
   track.records.push_back(track.records[2]);  // a second R3, never read
   track.records.back().status = 0xF0;
-  track.records.back().count = 5;
-  for (SectorRecord& record : track.records) record.count = 5;
   image.SetTrack(0, track);
   Track stopped = d88test::StandardTrack(1, 3);
   stopped.records[1].count = 0;  // ReadSector stops here, before matching
+  stopped.records[2].status = 0xA0;
   image.SetTrack(1, stopped);
   D88Reader reader;
   OpenSelected(reader, image.Build());
 
-  std::array<d88::SectorLookup, 4> lookups = {Lookup(0, 0, 2, 1), Lookup(0, 0, 3, 1), Lookup(0, 0, 9, 1),
-                                              Lookup(0, 0, 1, 2)};
-  d88::FindSectorRecords(reader, 0, lookups);
-  EXPECT_TRUE(lookups[0].found);
-  EXPECT_EQ(lookups[0].record.status, 0xB0);
-  EXPECT_TRUE(lookups[1].found);
-  EXPECT_EQ(lookups[1].record.status, 0);
-  EXPECT_EQ(lookups[1].record.offset, kFirstRecord + 2 * kRecord);
-  EXPECT_FALSE(lookups[2].found);
-  EXPECT_FALSE(lookups[3].found);
-
-  std::array<d88::SectorLookup, 2> beyondTheStop = {Lookup(0, 1, 1, 1), Lookup(0, 1, 2, 1)};
-  d88::FindSectorRecords(reader, 1, beyondTheStop);
-  EXPECT_TRUE(beyondTheStop[0].found);
-  EXPECT_FALSE(beyondTheStop[1].found);
-  std::uint8_t sector[256];
-  EXPECT_EQ(reader.ReadSector(1, 0, 1, 2, 1, sector, 256), 0);
+  const struct {
+    std::int32_t track, c, h, r, n;
+    std::int32_t status;
+  } cases[] = {
+      {0, 0, 0, 2, 1, 0xB0}, {0, 0, 0, 3, 1, 0x00}, {0, 0, 0, 9, 1, -1},  {0, 0, 0, 1, 2, -1},
+      {1, 0, 1, 1, 1, 0x00}, {1, 0, 1, 3, 1, -1},   {2, 1, 0, 1, 1, -1},  {0, 0, 0, 256 + 2, 1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "track " << c.track << " R" << c.r << " N" << c.n);
+    EXPECT_EQ(reader.GetSectorStatus(c.track, c.c, c.h, c.r, c.n), c.status);
+    std::uint8_t sector[256];
+    EXPECT_EQ(reader.ReadSector(c.track, c.c, c.h, c.r, c.n, sector, 256) > 0, c.status >= 0);
+  }
 }
 
 TEST(TrackTableTest, EntriesPastTheFirstTrackAreNotTheTable) {
