@@ -74,6 +74,10 @@ CutOutcome CutRun(D88Reader& reader, const CutEntry& entry,
 
 bool FirstRunProblem(const CutOutcome& outcome, RunProblem& problem) {
   const std::int32_t stop = outcome.StopIndex();
+  if (outcome.readError) {
+    problem = {RunProblem::Why::kReadError, outcome.stopTrack, outcome.stopSector, 0, -1};
+    return true;
+  }
   if (outcome.badIndex >= 0 && (stop < 0 || outcome.badIndex < stop)) {
     // The run read it whole.
     problem = {RunProblem::Why::kBad, outcome.badTrack, outcome.badSector, kSectorBytes, outcome.badStatus};

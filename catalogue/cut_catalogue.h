@@ -176,21 +176,25 @@ struct CutOutcome {
   std::uint8_t badStatus = 0;
 
   bool Complete(const CutEntry& entry) const { return usable == entry.size; }
+  // What d88cut writes: nothing when a read error lost bytes of the run.
+  std::int32_t Written() const { return readError ? 0 : usable; }
   // The place in the run of the sector where it stopped; -1 when complete.
   std::int32_t StopIndex() const { return stopTrack >= 0 ? delivered / kSectorBytes : -1; }
 };
 
-// The first sector of a run, in run order, that is missing, short or bad:
-// what d88info names.
+// The first sector of a run, in run order, that is missing, short or bad,
+// or the one a read error stopped: what d88info names.
 struct RunProblem {
-  enum class Why { kMissing, kShort, kBad };
+  enum class Why { kMissing, kShort, kBad, kReadError };
   Why why;
   std::int32_t track;
   std::int32_t sector;
   std::int32_t bytes;   // of that sector, the bytes the image holds (at most a sector)
   std::int32_t status;  // its status byte when the image marks it bad, else -1
 };
-// False when the run is whole and no sector of it is bad.
+// False when the run is whole and no sector of it is bad. A read error that
+// met the run outweighs what the image says: the sector it stopped the run
+// at may be whole in the file.
 bool FirstRunProblem(const CutOutcome& outcome, RunProblem& problem);
 
 // Reads the entry's run into `buffer` (the file's bytes start at

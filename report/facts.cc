@@ -43,6 +43,8 @@ std::string RunProblemText(const RunProblem& problem) {
     case RunProblem::Why::kShort:
       text += ": " + std::to_string(problem.bytes) + " of " + std::to_string(kSectorBytes) + " bytes";
       return status.empty() ? text : text + ", " + status;
+    case RunProblem::Why::kReadError:
+      return text + ": read error";
     case RunProblem::Why::kBad:
       break;
   }

@@ -34,8 +34,9 @@ std::int32_t PresentTracks(const D88Reader& reader);
 std::string BootSectorProblem(D88Reader& reader, const BootSector& boot);
 
 // "track 45 sector 14 missing", "track 20 sector 1: 100 of 256 bytes",
-// "track 23 sector 5: data CRC error"; a short sector that is also marked
-// bad has both: "track 20 sector 1: 100 of 256 bytes, data CRC error".
+// "track 23 sector 5: data CRC error", "track 23 sector 9: read error"; a
+// short sector that is also marked bad has both: "track 20 sector 1: 100 of
+// 256 bytes, data CRC error".
 std::string RunProblemText(const RunProblem& problem);
 
 // What of the reader's file could not be read: its first read error ("read

@@ -122,7 +122,7 @@ void ImageReport::WriteCut(D88Reader& reader, const DiskKind& disk, console::Tex
   line = "    ";
   for (const CutEntry& entry : disk.table) {
     const CutOutcome outcome = CutRun(reader, entry, *run_);
-    Append(line, "  ", entry.name, " ", outcome.usable, "/", entry.size);
+    Append(line, "  ", entry.name, " ", outcome.Written(), "/", entry.size);
     RunProblem problem;
     if (FirstRunProblem(outcome, problem)) Append(line, " (", report::RunProblemText(problem), ")");
   }

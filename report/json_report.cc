@@ -121,7 +121,7 @@ void JsonReport::WriteCut(D88Reader& reader, const DiskKind& disk) {
     first = false;
     json_.String(entry.name);
     json_.Text(", \"got\": ");
-    json_.Number(outcome.usable);
+    json_.Number(outcome.Written());
     json_.Text(", \"size\": ");
     json_.Number(entry.size);
     json_.Text(", \"stop\": ");
@@ -129,7 +129,7 @@ void JsonReport::WriteCut(D88Reader& reader, const DiskKind& disk) {
     if (!FirstRunProblem(outcome, problem)) {
       json_.Null();
     } else {
-      constexpr std::string_view kWhy[] = {"missing", "short", "bad"};
+      constexpr std::string_view kWhy[] = {"missing", "short", "bad", "read error"};
       json_.Text("{\"track\": ");
       json_.Number(problem.track);
       json_.Text(", \"sector\": ");

@@ -18,6 +18,7 @@
 #include "report/json_report.h"
 #include "report/json_writer.h"
 #include "testing/expected_cut.h"
+#include "testing/faulty_file.h"
 #include "testing/json_value.h"
 
 namespace {
@@ -25,10 +26,11 @@ namespace {
 using d88test::Image;
 using d88test::JsonValue;
 
-// The JSON document of `bytes`, opened as `path`, parsed.
-JsonValue JsonOf(const std::vector<std::uint8_t>& bytes, const report::Options& options) {
+// The JSON document of `bytes`, read as failing `faults` say, parsed.
+JsonValue JsonOf(const std::vector<std::uint8_t>& bytes, const report::Options& options,
+                 const d88test::Faults& faults = {}) {
   D88Reader reader;
-  EXPECT_TRUE(reader.Open(std::make_unique<d88::MemoryFile>(bytes)));
+  EXPECT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
   std::string document;
   report::FunctionSink sink([&document](std::string_view piece) { document += piece; });
   WriteJsonReport(reader, "set.d88", options, sink);
@@ -39,10 +41,12 @@ JsonValue JsonOf(const std::vector<std::uint8_t>& bytes, const report::Options& 
   return value.value_or(JsonValue());
 }
 
-// d88info's text report of the images of `bytes`, into a pipe-like stream.
-std::string TextOf(const std::vector<std::uint8_t>& bytes, const report::Options& options = {}) {
+// d88info's text report of the images of `bytes`, read as failing `faults`
+// say, into a pipe-like stream.
+std::string TextOf(const std::vector<std::uint8_t>& bytes, const report::Options& options = {},
+                   const d88test::Faults& faults = {}) {
   D88Reader reader;
-  EXPECT_TRUE(reader.Open(std::make_unique<d88::MemoryFile>(bytes)));
+  EXPECT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
   std::FILE* stream = std::tmpfile();
   {
     console::TextOutput out(stream);
@@ -307,6 +311,29 @@ TEST(RunProblemTest, FirstMissingShortOrBadSectorInRunOrder) {
       EXPECT_EQ(stop["status"].Str(), c.status);
     }
   }
+}
+
+// A sector whole in the file that a read error cut short is no short
+// sector: the report names the read error, and GOT is what d88cut writes
+// then, nothing.
+TEST(RunProblemTest, AReadErrorIsNamedAndCostsTheWholeFile) {
+  const Image image = expected::DiskA();
+  const std::int64_t sector3 = image.TrackOffset(19) + 2 * (d88::kSectorHeaderSize + expected::kSector);
+  d88test::Faults faults;
+  faults.badFrom = sector3 + d88::kSectorHeaderSize + 10;
+  faults.badTo = faults.badFrom + 1;
+  faults.longestRead = 512;  // keeps the bad byte out of the reads before it
+  const std::vector<std::uint8_t> bytes = image.Build();
+  const std::string text = TextOf(bytes, {}, faults);
+  EXPECT_NE(text.find("  MAIN 7168/7168  OP 1792/1792  ED 0/7424 (track 19 sector 3: read error)\n"),
+            std::string::npos)
+      << text;
+  const JsonValue document = JsonOf(bytes, {}, faults);
+  const JsonValue& ed = document["files"][0]["images"][0]["cut"][3];
+  EXPECT_EQ(ed["got"].Int(), 0);
+  EXPECT_EQ(ed["stop"]["why"].Str(), "read error");
+  EXPECT_EQ(ed["stop"]["track"].Int(), 19);
+  EXPECT_EQ(ed["stop"]["sector"].Int(), 3);
 }
 
 // A tool that writes 160 table entries starts track 0 at 672, where the
