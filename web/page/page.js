@@ -193,11 +193,13 @@ function failureSection(name, error) {
 }
 
 // "(track 45 sector 14 missing)", "(track 20 sector 1: 100 of 256 bytes)",
-// "(track 23 sector 5: data CRC error)", as d88info puts them.
+// "(track 23 sector 5: data CRC error)", "(track 3 sector 2: read error)",
+// as d88info puts them.
 function stopText(stop) {
   if (!stop) return '';
   const where = `track ${stop.track} sector ${stop.sector}`;
   if (stop.why === 'missing') return ` (${where} missing)`;
+  if (stop.why === 'read error') return ` (${where}: read error)`;
   const what = [];
   if (stop.why === 'short') what.push(`${stop.bytes} of 256 bytes`);
   if (stop.status) what.push(stop.status);
