@@ -221,6 +221,15 @@ for (const origin of ['server', 'file']) {
   });
 }
 
+test('the page\'s policy refuses any request it might make', async () => {
+  const page = await openPage(origins.server);
+  const before = served;
+  const outcome = await page.evaluate(() => fetch('index.html').then(() => 'sent', () => 'refused'));
+  assert.equal(outcome, 'refused');
+  assert.equal(served, before);
+  await page.close();
+});
+
 test('a dropped file\'s names show as text: Japanese decoded, markup not made', async () => {
   const page = await openPage(origins.server);
   await drop(page, at('named.d88'));
