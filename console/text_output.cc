@@ -1,5 +1,7 @@
 #include "console/text_output.h"
 
+#include "console/unicode_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -83,8 +85,6 @@ TextOutput::Sink TerminalSink(std::FILE* stream) {
   return TextOutput::Sink::kOtherTerminal;
 }
 
-constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
 // Whether a Shift_JIS lead and trail byte make a character of CP932.
 bool ConvertsAsCp932(unsigned char lead, unsigned char trail) {
   static const iconv_t converter = iconv_open("UTF-8", "CP932");
@@ -100,24 +100,6 @@ bool ConvertsAsCp932(unsigned char lead, unsigned char trail) {
   return converted;
 }
 
-void WriteConverted(iconv_t converter, std::FILE* stream, std::string_view text) {
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char out[1024];
-  while (inLeft > 0) {
-    char* next = out;
-    std::size_t outLeft = sizeof out;
-    const std::size_t result = iconv(converter, &in, &inLeft, &next, &outLeft);
-    std::fwrite(out, 1, static_cast<std::size_t>(next - out), stream);
-    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    // A byte that is not Shift_JIS, or a lead byte with nothing after it.
-    std::fputs(kReplacementCharacter, stream);
-    ++in;
-    --inLeft;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  }
-}
-
 #endif
 
 }  // namespace
@@ -130,12 +112,6 @@ TextOutput::TextOutput(std::FILE* stream) : stream_(stream) {
 #endif
 }
 
-TextOutput::~TextOutput() {
-#ifndef _WIN32
-  if (converter_ != nullptr) iconv_close(static_cast<iconv_t>(converter_));
-#endif
-}
-
 void TextOutput::WriteShiftJis(std::string_view text) {
 #ifdef _WIN32
   if (sink_ == Sink::kWindowsConsole) {
@@ -144,16 +120,8 @@ void TextOutput::WriteShiftJis(std::string_view text) {
   }
 #else
   if (sink_ == Sink::kUtf8Terminal && !IsAscii(text)) {
-    if (converter_ == nullptr) {
-      // CP932, not SHIFT_JIS: glibc's SHIFT_JIS turns \ and ~ into yen and
-      // overline signs.
-      const iconv_t converter = iconv_open("UTF-8", "CP932");
-      if (converter != reinterpret_cast<iconv_t>(-1)) converter_ = converter;
-    }
-    if (converter_ != nullptr) {
-      WriteConverted(static_cast<iconv_t>(converter_), stream_, text);
-      return;
-    }
+    WriteBytes(ShiftJisToUtf8(text));
+    return;
   }
 #endif
   WriteBytes(text);

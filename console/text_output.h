@@ -29,7 +29,7 @@ class TextOutput {
   };
 
   explicit TextOutput(std::FILE* stream);
-  ~TextOutput();
+  ~TextOutput() = default;
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
 
@@ -78,7 +78,6 @@ class TextOutput {
   bool failed_ = false;
   int error_ = 0;
   Sink sink_ = Sink::kBytes;
-  void* converter_ = nullptr;  // iconv_t to UTF-8, made on first use
 };
 
 // Shift_JIS text with every byte that is not part of a character written as
