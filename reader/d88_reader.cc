@@ -1,5 +1,6 @@
 #include "reader/d88_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -52,6 +53,7 @@ std::int32_t DataSize(const std::uint8_t* header) {
 bool D88Reader::Open(const char* path) {
   file_.Close();
   index_.start = -1;
+  idList_.start = -1;
   diskCount_ = 0;
   mediaType_ = -1;
   writeProtect_ = -1;
@@ -243,6 +245,12 @@ std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int
 std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf,
                                       std::int32_t length) {
   if (length < d88::kSectorIdSize || !SeekTrack(track)) return 0;
+  const std::int64_t start = file_.Position();
+  if (idList_.start == start && idList_.length == length) {
+    std::copy(idList_.ids.begin(), idList_.ids.end(), buf);
+    return static_cast<std::int32_t>(idList_.ids.size());
+  }
+  const std::int32_t errorsBefore = file_.ReadErrorCount();
   std::int32_t written = 0;
   // Unlike ReadSector, a count of 0 goes on listing: the walk is bounded by
   // `length` and by the end of the file.
@@ -258,6 +266,15 @@ std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf,
     if (i == SectorCount(header) - 1) break;
     lastDataSize = DataSize(header);
     file_.Skip(lastDataSize);
+  }
+  // A list a read error cut short is not the track's: the next call walks
+  // again.
+  if (file_.ReadErrorCount() == errorsBefore) {
+    idList_.start = start;
+    idList_.length = length;
+    idList_.ids.assign(buf, buf + written);
+  } else {
+    idList_.start = -1;
   }
   return written;
 }

@@ -139,7 +139,9 @@ class D88Reader {
                            std::int32_t n, std::uint8_t* dest, std::int32_t total);
 
   // Lists the C, H, R, N of the records of `track` in stored order, four
-  // bytes each, as many as fit in `length`. Returns the bytes written.
+  // bytes each, as many as fit in `length`. Returns the bytes written. The
+  // list of the last call is kept: a track whose records another listed
+  // track shares is not walked again.
   std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* buf, std::int32_t length);
 
  private:
@@ -174,6 +176,15 @@ class D88Reader {
                                   std::int32_t n);
 
   TrackIndex index_;
+
+  // What the last ReadSectorIds listed, for which track start and length:
+  // images and tracks that share records list them with one walk.
+  struct IdList {
+    std::int64_t start = -1;  // -1: nothing listed
+    std::int32_t length = 0;
+    std::vector<std::uint8_t> ids;
+  };
+  IdList idList_;
 
   // Walks whole records through the file and the track table.
   friend class d88::TrackRecordWalk;

@@ -632,6 +632,37 @@ TEST_F(ReaderTest, ReadSectorIdsListsStoredOrder) {
   }
 }
 
+// Tracks that share records list them from one walk: the same list for the
+// same length, a shorter one for a shorter length, and a list that a read
+// error cut short is walked again.
+TEST_F(ReaderTest, ReadSectorIdsOfSharedTracks) {
+  Image image;
+  image.SetTrack(0, StandardTrack(0, 4));
+  image.trackEntries[1] = image.TrackOffset(0);
+  OpenSelected(image);
+  const Bytes all = {0, 0, 1, 1, 0, 0, 2, 1, 0, 0, 3, 1, 0, 0, 4, 1};
+  for (const std::int32_t track : {0, 1, 0}) {
+    Bytes ids(64, kUntouched);
+    ASSERT_EQ(reader_.ReadSectorIds(track, ids.data(), 64), 16);
+    EXPECT_EQ(Bytes(ids.begin(), ids.begin() + 16), all);
+    ASSERT_EQ(reader_.ReadSectorIds(track, ids.data(), 8), 8);
+    EXPECT_EQ(Bytes(ids.begin(), ids.begin() + 8), Bytes(all.begin(), all.begin() + 8));
+  }
+
+  const std::int64_t third = image.TrackOffset(0) + 2 * (d88::kSectorHeaderSize + kSector);
+  d88test::Faults faults;
+  faults.badFrom = third;
+  faults.badTo = third + 1;
+  faults.longestRead = 512;
+  ASSERT_TRUE(reader_.Open(std::make_unique<d88test::FaultyFile>(image.Build(), faults)));
+  ASSERT_TRUE(reader_.SelectDisk(0));
+  Bytes ids(64, kUntouched);
+  for (const std::int32_t errors : {1, 2}) {
+    EXPECT_EQ(reader_.ReadSectorIds(1, ids.data(), 64), 8);
+    EXPECT_EQ(reader_.GetReadErrorCount(), errors);
+  }
+}
+
 TEST_F(ReaderTest, ReadSectorIdsWalkEnds) {
   const struct {
     const char* what;
