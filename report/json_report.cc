@@ -68,10 +68,8 @@ void JsonReport::WriteImage(D88Reader& reader, std::int32_t index) {
     return;
   }
   reader.SetSectorRange(kFirstSector, kLastSector);
-  json_.Text(", \"offset\": ");
-  json_.Number(reader.GetDiskStart());
-  json_.Text(", \"size\": ");
-  json_.Number(reader.GetDiskSize());
+  json_.Number(", \"offset\": ", reader.GetDiskStart());
+  json_.Number(", \"size\": ", reader.GetDiskSize());
   json_.Text(", \"media\": ");
   json_.String(report::MediaName(reader.GetMediaType()));
   json_.Text(", \"write_protected\": ");
@@ -81,10 +79,8 @@ void JsonReport::WriteImage(D88Reader& reader, std::int32_t index) {
   json_.String(console::ShiftJisToUtf8(name));
   json_.Text(", \"name_bytes\": ");
   json_.Hex(name);
-  json_.Text(", \"tracks\": ");
-  json_.Number(report::PresentTracks(reader));
-  json_.Text(", \"table_entries\": ");
-  json_.Number(reader.GetTrackTableEntries());
+  json_.Number(", \"tracks\": ", report::PresentTracks(reader));
+  json_.Number(", \"table_entries\": ", reader.GetTrackTableEntries());
 
   const BootSector boot = ReadBootSector(reader, *run_);
   json_.Text(", \"disk\": ");
@@ -120,24 +116,19 @@ void JsonReport::WriteCut(D88Reader& reader, const DiskKind& disk) {
     json_.Text(first ? "{\"file\": " : ", {\"file\": ");
     first = false;
     json_.String(entry.name);
-    json_.Text(", \"got\": ");
-    json_.Number(outcome.Written());
-    json_.Text(", \"size\": ");
-    json_.Number(entry.size);
+    json_.Number(", \"got\": ", outcome.Written());
+    json_.Number(", \"size\": ", entry.size);
     json_.Text(", \"stop\": ");
     RunProblem problem;
     if (!FirstRunProblem(outcome, problem)) {
       json_.Null();
     } else {
       constexpr std::string_view kWhy[] = {"missing", "short", "bad", "read error"};
-      json_.Text("{\"track\": ");
-      json_.Number(problem.track);
-      json_.Text(", \"sector\": ");
-      json_.Number(problem.sector);
+      json_.Number("{\"track\": ", problem.track);
+      json_.Number(", \"sector\": ", problem.sector);
       json_.Text(", \"why\": ");
       json_.String(kWhy[static_cast<int>(problem.why)]);
-      json_.Text(", \"bytes\": ");
-      json_.Number(problem.bytes);
+      json_.Number(", \"bytes\": ", problem.bytes);
       json_.Text(", \"status\": ");
       if (problem.status >= 0) {
         json_.String(d88::StatusText(static_cast<std::uint8_t>(problem.status)));
@@ -164,22 +155,15 @@ void JsonReport::WriteMap(D88Reader& reader) {
     for (d88::TrackRecord record; walk.Next(record);) {
       json_.Text(walk.Walked() == 1 ? "{\"c\": " : ", {\"c\": ");
       json_.Number(record.c);
-      json_.Text(", \"h\": ");
-      json_.Number(record.h);
-      json_.Text(", \"r\": ");
-      json_.Number(record.r);
-      json_.Text(", \"n\": ");
-      json_.Number(record.n);
+      json_.Number(", \"h\": ", record.h);
+      json_.Number(", \"r\": ", record.r);
+      json_.Number(", \"n\": ", record.n);
       json_.Text(record.IsFm() ? ", \"density\": \"FM\", \"deleted\": " : ", \"density\": \"MFM\", \"deleted\": ");
       json_.Bool(record.deletedMark != 0);
-      json_.Text(", \"status\": ");
-      json_.Number(record.status);
-      json_.Text(", \"size\": ");
-      json_.Number(record.dataSize);
-      json_.Text(", \"offset\": ");
-      json_.Number(record.offset);
-      json_.Text(", \"held\": ");
-      json_.Number(record.held);
+      json_.Number(", \"status\": ", record.status);
+      json_.Number(", \"size\": ", record.dataSize);
+      json_.Number(", \"offset\": ", record.offset);
+      json_.Number(", \"held\": ", record.held);
       json_.Text("}");
     }
     json_.Text("]}");

@@ -47,6 +47,11 @@ class JsonWriter {
   // separators are escaped, so the document holds no control byte.
   void String(std::string_view text);
   void Number(std::int64_t value);
+  // Text, then a number: a member such as `, "size": 256`.
+  void Number(std::string_view text, std::int64_t value) {
+    Text(text);
+    Number(value);
+  }
   void Bool(bool value) { Text(value ? "true" : "false"); }
   void Null() { Text("null"); }
   // `bytes` as lower-case hex digits in a string.
