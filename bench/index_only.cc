@@ -3,14 +3,14 @@
 
 #include <cstdio>
 
-#include "reader/d88_reader.h"
+#include "d88reader/d88_reader.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "Usage: d88index_only D88FILE\n");
     return 2;
   }
-  D88Reader reader;
+  d88::D88Reader reader;
   if (!reader.Open(argv[1])) {
     std::fprintf(stderr, "d88index_only: cannot open %s\n", argv[1]);
     return 1;

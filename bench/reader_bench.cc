@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/image_builder.h"
+#include "support/image_builder.h"
 #include "reader/coding.h"
-#include "reader/d88_format.h"
-#include "reader/d88_reader.h"
-#include "testing/test_files.h"
+#include "d88reader/d88_format.h"
+#include "d88reader/d88_reader.h"
+#include "support/test_files.h"
 #include "catalogue/cut_catalogue.h"
 
 namespace {
@@ -88,9 +88,9 @@ BenchFiles& Files() {
 }
 
 // A reader with `path` open and its first disk selected, as the tool has it.
-std::unique_ptr<D88Reader> OpenReader(const std::filesystem::path& path,
+std::unique_ptr<d88::D88Reader> OpenReader(const std::filesystem::path& path,
                                       benchmark::State& state) {
-  auto reader = std::make_unique<D88Reader>();
+  auto reader = std::make_unique<d88::D88Reader>();
   if (!reader->Open(path.string().c_str()) || !reader->SelectDisk(0)) {
     state.SkipWithError("cannot open the bench image");
   }
@@ -100,7 +100,7 @@ std::unique_ptr<D88Reader> OpenReader(const std::filesystem::path& path,
 
 void ReadSectorOnStandardTrack(benchmark::State& state) {
   const auto r = static_cast<std::int32_t>(state.range(0));
-  const std::unique_ptr<D88Reader> reader = OpenReader(Files().standard, state);
+  const std::unique_ptr<d88::D88Reader> reader = OpenReader(Files().standard, state);
   std::uint8_t sector[kSectorBytes];
   for (auto _ : state) {
     const std::int32_t got = reader->ReadSector(0, 0, 0, r, kSizeCode, sector, kSectorBytes);
@@ -119,7 +119,7 @@ BENCHMARK(ReadSectorOnStandardTrack)
 
 // One benchmark per entry of the cut tables, named after its output file.
 void ReadCatalogueRun(benchmark::State& state, const CutEntry* entry) {
-  const std::unique_ptr<D88Reader> reader = OpenReader(Files().standard, state);
+  const std::unique_ptr<d88::D88Reader> reader = OpenReader(Files().standard, state);
   const std::int32_t total = entry->offset + entry->size;
   static std::uint8_t sectorBuffer[kSectorBufferSize];
   for (auto _ : state) {
@@ -152,7 +152,7 @@ void CountRecords(benchmark::State& state) {
 // The wanted sector is the last record, and the two copies of the track
 // take turns, so every call walks all of them.
 void WalkLongTrackInFile(benchmark::State& state) {
-  const std::unique_ptr<D88Reader> reader = OpenReader(Files().longTrack, state);
+  const std::unique_ptr<d88::D88Reader> reader = OpenReader(Files().longTrack, state);
   const SectorId wanted = kLastOfLongTrack;
   std::uint8_t sector[kSectorBytes];
   std::int32_t track = kLongTrackIndex;
@@ -170,7 +170,7 @@ BENCHMARK(WalkLongTrackInFile)->UseRealTime();
 // The same read again and again: after the first, the index of the track
 // finds the record without walking.
 void LookUpLongTrackInFile(benchmark::State& state) {
-  const std::unique_ptr<D88Reader> reader = OpenReader(Files().longTrack, state);
+  const std::unique_ptr<d88::D88Reader> reader = OpenReader(Files().longTrack, state);
   const SectorId wanted = kLastOfLongTrack;
   std::uint8_t sector[kSectorBytes];
   for (auto _ : state) {

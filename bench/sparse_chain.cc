@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "catalogue/cut_catalogue.h"
-#include "reader/d88_format.h"
-#include "testing/catalogue_disks.h"
-#include "testing/image_builder.h"
+#include "d88reader/d88_format.h"
+#include "support/catalogue_disks.h"
+#include "support/image_builder.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void Write(std::ofstream& out, std::int64_t offset, const std::vector<std::uint8
 }
 
 void WriteSparseChain(const std::string& path) {
-  const std::vector<RunSector> wanted = WantedSectors(Disk::kA);
+  const std::vector<d88::RunSector> wanted = WantedSectors(Disk::kA);
   const std::int64_t imageSize = d88::kHeaderSize + kChainRecords * kRecordBytes;
 
   d88test::Image image;

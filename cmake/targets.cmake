@@ -16,12 +16,6 @@ if(D88CUT_HARDENING)
   target_link_options(d88_defaults INTERFACE -Wl,-z,relro,-z,now)
 endif()
 
-# For sources that include windows.h: without the min and max macros and its
-# rarely used parts. Empty elsewhere.
-add_library(d88_windows_api INTERFACE)
-if(WIN32)
-  target_compile_definitions(d88_windows_api INTERFACE NOMINMAX WIN32_LEAN_AND_MEAN)
-endif()
 
 
 # A test program of GoogleTest cases, listed for CTest. Tests reading images
@@ -42,6 +36,8 @@ endfunction()
 # doc/NAME.1 (cmake/install.cmake).
 function(d88_add_program name main)
   add_executable(${name} ${main})
+  # BUILD/NAME/NAME, wherever its sources are: what scripts and docs name.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${name})
   target_link_libraries(${name} PRIVATE ${ARGN} d88_defaults)
   if(WIN32)
     target_link_options(${name} PRIVATE -municode)

@@ -29,11 +29,11 @@
 #include <system_error>
 #include <vector>
 
-#include "testing/image_builder.h"
+#include "support/image_builder.h"
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
-#include "reader/d88_reader.h"
-#include "testing/test_files.h"
+#include "d88reader/d88_reader.h"
+#include "support/test_files.h"
 #include "catalogue/cut_catalogue.h"
 #include "d88cut/driver.h"
 
@@ -70,7 +70,7 @@ bool HasMark(const Bytes& boot, std::int32_t delivered, const DiskMark& mark) {
 // file order, the runs of its disk's table that deliver anything, the later
 // image winning. A run delivers what ReadSectors delivers, cut to the
 // requested size. Every file any image's run makes goes to `candidates`.
-Files ExpectedFiles(D88Reader& reader, std::map<std::string, std::set<Bytes>>* candidates = nullptr) {
+Files ExpectedFiles(d88::D88Reader& reader, std::map<std::string, std::set<Bytes>>* candidates = nullptr) {
   Files files;
   static Bytes run(kSectorBufferSize);
   for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) {
@@ -123,7 +123,7 @@ void CutWithFaults(const std::uint8_t* data, std::size_t size, const fs::path& o
   const int status =
       CutImages("layout", std::make_unique<fuzz::LayoutFile>(layout, faults), NullStream(), NullStream());
 
-  D88Reader sound;
+  d88::D88Reader sound;
   fuzz::Check(sound.Open(std::make_unique<fuzz::LayoutFile>(layout, d88test::Faults{})),
               "a file in memory opens");
   std::map<std::string, std::set<Bytes>> candidates;
@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* const argv[] = {"d88cut", path, nullptr};
   fuzz::Check(RunD88Cut(2, argv, NullStream(), NullStream()) == 0, "a run on a readable file ends with 0");
 
-  D88Reader reader;
+  d88::D88Reader reader;
   fuzz::Check(reader.Open(path), "a readable file opens");
   const Files expected = ExpectedFiles(reader);
   std::size_t seen = 0;

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/file.h"
-#include "testing/faulty_file.h"
+#include "d88reader/file.h"
+#include "support/faulty_file.h"
 
 namespace fuzz {
 

@@ -26,7 +26,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "d88info/d88info.h"
-#include "testing/json_value.h"
+#include "support/json_value.h"
 
 namespace {
 

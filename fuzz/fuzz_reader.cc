@@ -1,4 +1,4 @@
-// Fuzz target for D88Reader.
+// Fuzz target for d88::D88Reader.
 //
 // The input is a D88 file. Its last fuzz::kParameterBytes bytes (sector data
 // in any sensible image) also choose the arguments of the reads: a track index that
@@ -27,8 +27,8 @@
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reader_arguments.h"
-#include "reader/d88_format.h"
-#include "reader/d88_reader.h"
+#include "d88reader/d88_format.h"
+#include "d88reader/d88_reader.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ std::int32_t SectorBytes(std::int32_t n) {
   return d88::kSectorSizeBase << n;
 }
 
-void CheckReadSector(D88Reader& reader, std::int32_t track, std::int32_t c, std::int32_t h,
+void CheckReadSector(d88::D88Reader& reader, std::int32_t track, std::int32_t c, std::int32_t h,
                      std::int32_t r, std::int32_t n, std::int32_t maxLength) {
   Bytes dest = CanaryBuffer(maxLength);
   const std::int32_t got = reader.ReadSector(track, c, h, r, n, dest.data(), maxLength);
@@ -80,7 +80,7 @@ void CheckReadSector(D88Reader& reader, std::int32_t track, std::int32_t c, std:
   fuzz::Check(again == dest, "ReadSector repeats its bytes");
 }
 
-void CheckReadSectors(D88Reader& reader, const Arguments& a) {
+void CheckReadSectors(d88::D88Reader& reader, const Arguments& a) {
   Bytes dest = CanaryBuffer(a.total);
   const std::int32_t got = reader.ReadSectors(a.track, a.c, a.h, a.r, a.n, dest.data(), a.total);
   fuzz::Check(got >= 0 && got <= std::max(a.total, 0), "ReadSectors result within 0..total");
@@ -108,7 +108,7 @@ void CheckReadSectors(D88Reader& reader, const Arguments& a) {
   }
 }
 
-void CheckReadSectorIds(D88Reader& reader, std::int32_t track, std::int32_t length) {
+void CheckReadSectorIds(d88::D88Reader& reader, std::int32_t track, std::int32_t length) {
   Bytes buf = CanaryBuffer(length);
   const std::int32_t got = reader.ReadSectorIds(track, buf.data(), length);
   fuzz::Check(got >= 0 && got <= std::max(length, 0), "ReadSectorIds result within 0..length");
@@ -117,7 +117,7 @@ void CheckReadSectorIds(D88Reader& reader, std::int32_t track, std::int32_t leng
 }
 
 // What holds whether or not a disk is selected.
-void CheckSelection(const D88Reader& reader, bool selected) {
+void CheckSelection(const d88::D88Reader& reader, bool selected) {
   const char* name = reader.GetDiskName();
   fuzz::Check(name != nullptr, "GetDiskName gives a name");
   // memchr, not strlen: a name without its NUL must not be read past.
@@ -133,7 +133,7 @@ void CheckSelection(const D88Reader& reader, bool selected) {
 }
 
 // Reads that must yield nothing, with nothing written.
-void CheckReadsYieldNothing(D88Reader& reader, const Arguments& a, const char* state) {
+void CheckReadsYieldNothing(d88::D88Reader& reader, const Arguments& a, const char* state) {
   constexpr std::int32_t kLength = 4 * kBootLength;
   Bytes dest = CanaryBuffer(kLength);
   fuzz::Check(reader.ReadSector(0, 0, 0, 1, 1, dest.data(), kLength) == 0, state);
@@ -143,7 +143,7 @@ void CheckReadsYieldNothing(D88Reader& reader, const Arguments& a, const char* s
   fuzz::Check(UntouchedFrom(dest, 0), state);
 }
 
-void ReadDisk(D88Reader& reader, const Arguments& a) {
+void ReadDisk(d88::D88Reader& reader, const Arguments& a) {
   const std::string name = reader.GetDiskName();
   const std::int32_t mediaType = reader.GetMediaType();
 
@@ -169,7 +169,7 @@ void CheckPrefix(std::int32_t got, const Bytes& bytes, std::int32_t soundGot, co
 
 // The reads of ReadDisk on two readers of the same layout, one of them with
 // faults.
-void CompareDisk(D88Reader& sound, D88Reader& faulty, const Arguments& a) {
+void CompareDisk(d88::D88Reader& sound, d88::D88Reader& faulty, const Arguments& a) {
   for (const std::int32_t range : {0, 1}) {
     const std::int32_t first = range == 0 ? 1 : a.firstSector;
     const std::int32_t last = range == 0 ? 16 : a.lastSector;
@@ -201,8 +201,8 @@ void CompareDisk(D88Reader& sound, D88Reader& faulty, const Arguments& a) {
 void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments& a) {
   const fuzz::FileLayout layout = fuzz::FileLayout::Of(data, size);
   const d88test::Faults faults = fuzz::FaultsOf(data, size, layout.size());
-  D88Reader sound;
-  D88Reader faulty;
+  d88::D88Reader sound;
+  d88::D88Reader faulty;
   fuzz::Check(sound.Open(std::make_unique<fuzz::LayoutFile>(layout, d88test::Faults{})),
               "Open succeeds on a file in memory");
   fuzz::Check(faulty.Open(std::make_unique<fuzz::LayoutFile>(layout, faults)),
@@ -239,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // One reader for the whole process, as in the tool: each input reopens
   // it, and the check below shows that nothing of the last input is left.
-  static D88Reader reader;
+  static d88::D88Reader reader;
   CheckReadsYieldNothing(reader, a, "a reader without a file reads nothing");
   fuzz::Check(reader.Open(path), "Open succeeds on a readable file");
   const std::int32_t count = reader.GetDiskCount();

@@ -18,10 +18,10 @@
 
 #include "fuzz/fuzz_file.h"
 #include "fuzz/reader_arguments.h"
-#include "testing/image_builder.h"
-#include "reader/d88_format.h"
-#include "testing/expected_cut.h"
-#include "testing/test_files.h"
+#include "support/image_builder.h"
+#include "d88reader/d88_format.h"
+#include "support/expected_cut.h"
+#include "support/test_files.h"
 
 namespace {
 

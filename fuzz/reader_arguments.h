@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reader/d88_format.h"
+#include "d88reader/d88_format.h"
 
 namespace fuzz {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "cutter/cut_images.h"
-#include "cutter/output_sink.h"
-#include "reader/d88_reader.h"
+#include "cut/cut_images.h"
+#include "cut/output_files.h"
+#include "d88reader/d88_reader.h"
 #include "report/json_report.h"
 #include "report/json_writer.h"
 
@@ -34,12 +34,12 @@ EM_JS(void, PutFile, (const char* name, const std::uint8_t* bytes, int length), 
 // d88info's JSON document for the file `name`.
 std::string JsonDocument(const char* name) {
   std::string document;
-  report::FunctionSink sink([&document](std::string_view text) { document += text; });
-  D88Reader reader;
+  report::FunctionOutput output([&document](std::string_view text) { document += text; });
+  d88::D88Reader reader;
   if (reader.Open(name)) {
-    WriteJsonReport(reader, name, report::Options{}, sink);
+    WriteJsonReport(reader, name, report::Options{}, output);
   } else {
-    JsonReport unopened(sink, report::Options{});
+    JsonReport unopened(output, report::Options{});
     unopened.BeginDocument();
     unopened.WriteUnopened(name, reader.GetOpenError());
     unopened.EndDocument();

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: list_images FILE.d88\n");
     return 2;
   }
-  D88Reader reader;
+  d88::D88Reader reader;
   if (!reader.Open(argv[1])) {
     std::fprintf(stderr, "list_images: %s: %s\n", argv[1], reader.GetOpenError());
     return 1;

@@ -1,0 +1,62 @@
+#include "cut/cut_images.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "console/text_output.h"
+#include "catalogue/cut_catalogue.h"
+#include "cut/cut_run.h"
+#include "cut/cut_file.h"
+
+namespace {
+
+// The Japanese messages are Shift_JIS bytes, with an ASCII full stop.
+// "ファイルをオープンできません."
+constexpr char kOpenFailedMessage[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B"      // ファイルをオー
+    "\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";  // プンできません.
+
+}  // namespace
+
+int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std::FILE* out,
+              std::FILE* err, OutputFiles& files) {
+  console::TextOutput outText(out);
+  console::TextOutput errText(err);
+  // The run's state. The buffer is static so that a run allocates no more
+  // than its reader does.
+  static SectorBuffer buffer;
+  d88::D88Reader imageReader;
+  CutContext run{imageReader, buffer, out, errText, path, 0, files};
+  if (!(file ? imageReader.Open(std::move(file)) : imageReader.Open(path))) {
+    errText.WriteShiftJis(kOpenFailedMessage);
+    // Only a stream whose temporary copy could not be made has more to say.
+    if (imageReader.GetStreamProblem()[0] != '\0') run.Complain(imageReader.GetStreamProblem());
+    std::fflush(err);
+    return 1;
+  }
+  // A header that could not be read ends the indexing there.
+  run.ReportReadErrors();
+
+  const std::int32_t count = imageReader.GetDiskCount();
+  for (std::int32_t index = 0; index < count; ++index) {
+    // An image that cannot be selected has no boot sector either.
+    if (!imageReader.SelectDisk(index)) {
+      run.ReportReadErrors();
+      continue;
+    }
+    const DiskKind* disk = ReadBootSector(imageReader, buffer).disk;
+    if (run.ReportReadErrors()) continue;
+    if (disk != nullptr) {
+      outText.WriteShiftJis(disk->announcement);
+      CutTable(run, disk->table);
+    }
+  }
+
+  // What a stream held past the limit, or past a failed copy, was never seen.
+  if (imageReader.GetStreamProblem()[0] != '\0') run.Complain(imageReader.GetStreamProblem());
+  std::fflush(out);
+  std::fflush(err);
+  // A read error lost bytes that the image has: the run did not do its job.
+  return run.readErrorsReported > 0 ? 1 : 0;
+}

@@ -1,0 +1,35 @@
+#include "cut/output_files.h"
+
+#include <utility>
+
+#include "cut/output_file.h"
+
+namespace {
+
+class CurrentDirectoryFiles final : public OutputFiles {
+ public:
+  bool Write(std::string_view name, const std::uint8_t* data, std::size_t size,
+             std::string& reason) override {
+    return WriteOutputFile(std::string(name).c_str(), data, size, reason);
+  }
+};
+
+}  // namespace
+
+OutputFiles& CurrentDirectory() {
+  static CurrentDirectoryFiles files;
+  return files;
+}
+
+bool MemoryFiles::Write(std::string_view name, const std::uint8_t* data, std::size_t size,
+                        std::string& /*reason*/) {
+  std::vector<std::uint8_t> bytes(data, data + size);
+  for (File& file : files_) {
+    if (file.name == name) {
+      file.bytes = std::move(bytes);
+      return true;
+    }
+  }
+  files_.push_back(File{std::string(name), std::move(bytes)});
+  return true;
+}

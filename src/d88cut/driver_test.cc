@@ -1,0 +1,360 @@
+// The driver and CutFile called in-process, as a fuzzer or another program
+// would call them: several runs in one process, and arguments no command
+// line can produce.
+
+#include "d88cut/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/image_builder.h"
+#include "support/expected_cut.h"
+#include "support/test_files.h"
+#include "cut/cut_file.h"
+#include "reader/buffered_file.h"
+#include "reader/stream_spool.h"
+#include "support/faulty_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using expected::Bytes;
+
+// Stands in for standard output or standard error.
+class Stream {
+ public:
+  Stream() : file_(std::tmpfile()) {}
+  ~Stream() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  std::FILE* get() const { return file_; }
+
+  // Everything written since the last call.
+  std::string Take() {
+    std::fflush(file_);
+    std::string text;
+    std::rewind(file_);
+    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
+      text.push_back(static_cast<char>(c));
+    std::fclose(file_);
+    file_ = std::tmpfile();
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Runs each test inside its own scratch directory.
+class InProcessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(out_.get(), nullptr);
+    ASSERT_NE(err_.get(), nullptr);
+    previous_ = fs::current_path();
+    fs::current_path(dir_.path());
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+  int Run(const std::vector<const char*>& argv) {
+    return RunD88Cut(static_cast<int>(argv.size()), argv.data(), out_.get(), err_.get());
+  }
+
+  std::set<std::string> FilesHere() const { return d88test::ListDirectory(dir_.path()); }
+
+  d88test::ScratchDir dir_;
+  fs::path previous_;
+  Stream out_;
+  Stream err_;
+};
+
+TEST_F(InProcessTest, UsageNamesTheToolWhenArgumentZeroIsMissing) {
+  const char* const noArguments[] = {nullptr};
+  const char* const emptyName[] = {"", nullptr};
+  const char* const nullFile[] = {"cutter", nullptr, nullptr};
+  const struct {
+    const char* label;
+    int argc;
+    const char* const* argv;
+    const char* usage;
+  } cases[] = {
+      {"empty vector", 0, noArguments, "Usage: d88cut [d88file]\n"},
+      {"no vector", 0, nullptr, "Usage: d88cut [d88file]\n"},
+      {"empty name", 1, emptyName, "Usage: d88cut [d88file]\n"},
+      {"null file argument", 2, nullFile, "Usage: cutter [d88file]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(RunD88Cut(c.argc, c.argv, out_.get(), err_.get()), 1);
+    EXPECT_EQ(out_.Take(), "");
+    EXPECT_EQ(err_.Take(), c.usage);
+  }
+}
+
+// A Disk A whose last sector read (ED's first, track 19 R1) leaves "A DISK"
+// at byte 2 of the buffer for whatever run comes next.
+d88test::Image DiskALeavingItsMark() {
+  d88test::Image image = expected::DiskA();
+  expected::PutText(expected::Record(image, 19, 1).data, expected::kMarkAPosition,
+                    expected::kMarkA);
+  return image;
+}
+
+TEST_F(InProcessTest, RunsRepeatedlyInOneProcess) {
+  d88test::WriteFile("a.d88", d88test::BuildFile({DiskALeavingItsMark()}));
+  d88test::WriteFile("b.d88", d88test::BuildFile({expected::DiskB()}));
+  // Its boot sector holds only bytes 0..6, "A DIS" at 2: the "K" would have
+  // to come from the previous run.
+  d88test::Image shortBoot = expected::PlainDisk();
+  Bytes& boot = expected::Record(shortBoot, 0, 1).data;
+  expected::PutText(boot, expected::kMarkAPosition, "A DIS");
+  boot.resize(expected::kMarkAPosition + expected::kMarkA.size() - 1);
+  d88test::WriteFile("short.d88", d88test::BuildFile({shortBoot}));
+
+  const struct {
+    const char* file;
+    int status;
+    std::string out;
+    std::string err;
+  } runs[] = {
+      {"a.d88", 0, expected::DiskAOutput(), ""},
+      {"short.d88", 0, "", ""},
+      {"missing.d88", 1, "", expected::kOpenFailedLine},
+      {"short.d88", 0, "", ""},
+      {"b.d88", 0, expected::DiskBOutput(), ""},
+      {"a.d88", 0, expected::DiskAOutput(), ""},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.file);
+    EXPECT_EQ(Run({"d88cut", run.file}), run.status);
+    EXPECT_EQ(out_.Take(), run.out);
+    EXPECT_EQ(err_.Take(), run.err);
+  }
+  const std::set<std::string> expectedNames = {
+      "DEMO2", "DRIVER", "ED", "MAIN", "OP", "PLANET", "a.d88", "b.d88", "short.d88"};
+  EXPECT_EQ(FilesHere(), expectedNames);
+  EXPECT_EQ(d88test::ReadFile("PLANET"), expected::Contents("PLANET"));
+  EXPECT_EQ(d88test::ReadFile("OP"), expected::Contents("OP"));
+}
+
+// CutFile on the first disk of a plain 50-track disk.
+class CutFileTest : public InProcessTest {
+ protected:
+  void SetUp() override {
+    InProcessTest::SetUp();
+    d88test::WriteFile("plain.d88", d88test::BuildFile({expected::PlainDisk()}));
+    ASSERT_TRUE(reader_.Open("plain.d88"));
+    ASSERT_TRUE(reader_.SelectDisk(0));
+    reader_.SetSectorRange(kFirstSector, kLastSector);
+  }
+
+  bool Cut(std::string_view name, std::int32_t track, std::int32_t r, std::int32_t offset,
+           std::int32_t size) {
+    console::TextOutput err(err_.get());
+    CutContext run{reader_, *buffer_, out_.get(), err};
+    return CutFile(run, CutEntry{track, r, offset, size, name});
+  }
+
+  d88::D88Reader reader_;
+  std::unique_ptr<SectorBuffer> buffer_ = std::make_unique<SectorBuffer>();
+};
+
+// Bytes [from, from + size) of the run that starts at `r` of `track` and
+// goes on to the end of the disk.
+Bytes RunBytes(int track, int r, std::size_t from, std::size_t size) {
+  Bytes run;
+  for (; track < expected::kTracks; ++track, r = kFirstSector) {
+    for (; r <= kLastSector; ++r) {
+      const Bytes sector = d88test::SectorPattern(track, r, expected::kSector);
+      run.insert(run.end(), sector.begin(), sector.end());
+    }
+  }
+  return Bytes(run.begin() + static_cast<std::ptrdiff_t>(from),
+               run.begin() + static_cast<std::ptrdiff_t>(from + size));
+}
+
+TEST_F(CutFileTest, WritesTheBytesPastTheOffset) {
+  constexpr std::int32_t kLastTrack = expected::kTracks - 1;
+  constexpr std::int32_t kWholeDisk = expected::kTracks * kLastSector * expected::kSector;
+  const struct {
+    const char* label;
+    std::int32_t track;
+    std::int32_t r;
+    std::int32_t offset;
+    std::int32_t size;
+    bool result;
+    Bytes file;
+    std::string err;
+  } cases[] = {
+      {"slice within a run", 0, 6, 100, 500, true, RunBytes(0, 6, 100, 500), ""},
+      // The disk ends after two sectors of this run.
+      {"slice past the end of the disk", kLastTrack, 15, 300, 500, false,
+       RunBytes(kLastTrack, 15, 300, 212), "d88cut: X: only 212 of 500 bytes could be read\n"},
+      {"nothing past the offset", kLastTrack, 15, 600, 100, false, Bytes{},
+       "d88cut: X: only 0 of 100 bytes could be read\n"},
+      {"the whole buffer", 0, 1, 0, kSectorBufferSize, false, RunBytes(0, 1, 0, kWholeDisk),
+       "d88cut: X: only " + std::to_string(kWholeDisk) + " of 327680 bytes could be read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Cut("X", c.track, c.r, c.offset, c.size), c.result);
+    EXPECT_EQ(out_.Take(), "cutting ... X\n");
+    EXPECT_EQ(err_.Take(), c.err);
+    EXPECT_EQ(d88test::ReadFile("X"), c.file);
+  }
+}
+
+TEST_F(CutFileTest, RefusesRequestsTheBufferCannotHold) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    const char* label;
+    const char* name;
+    std::int32_t offset;
+    std::int32_t size;
+  } cases[] = {
+      {"negative offset", "X", -1, 256},
+      {"negative size", "X", 0, -1},
+      {"one byte too many", "X", 1, kSectorBufferSize},
+      {"sum past the integer range", "X", kMax, kMax},
+      {"empty name", "", 0, 256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_FALSE(Cut(c.name, 0, 1, c.offset, c.size));
+    EXPECT_EQ(out_.Take(), "");
+    EXPECT_EQ(err_.Take(), "");
+  }
+  EXPECT_EQ(FilesHere(), std::set<std::string>{"plain.d88"});
+}
+
+// A dump whose drive could not read some sectors: the files are written
+// from what the dump holds, standard output is what a sound disk gives, and
+// standard error names the first bad sector of each file after its
+// "cutting" line. A bad boot sector changes nothing.
+TEST_F(InProcessTest, BadSectorsAreNamedOnStandardError) {
+  d88test::Image image = expected::DiskA();
+  expected::Damage(image);
+  expected::Record(image, 1, 1).status = 0x50;  // DRIVER's last sector
+  expected::Record(image, 20, 1).status = 0xB0;  // ED's short sector, where it stops
+  d88test::WriteFile("damaged.d88", d88test::BuildFile({image}));
+  EXPECT_EQ(Run({"d88cut", "damaged.d88"}), 0);
+  EXPECT_EQ(out_.Take(), expected::DiskAOutput());
+  EXPECT_EQ(err_.Take(),
+            "d88cut: DRIVER: track 1 sector 1 is marked in the image: status 0x50\n"
+            "d88cut: MAIN: track 23 sector 5 is marked in the image: data CRC error\n"
+            "d88cut: OP: only 768 of 1792 bytes could be read\n"
+            "d88cut: ED: track 20 sector 1 is marked in the image: data CRC error\n"
+            "d88cut: ED: only 4096 of 7424 bytes could be read\n");
+  EXPECT_EQ(d88test::ReadFile("DRIVER"), expected::Contents("DRIVER"));
+  EXPECT_EQ(d88test::ReadFile("MAIN"), expected::Contents("MAIN"));
+  const Bytes op = expected::Contents("OP");
+  EXPECT_EQ(d88test::ReadFile("OP"), Bytes(op.begin(), op.begin() + 768));
+  const Bytes ed = expected::Contents("ED");
+  EXPECT_EQ(d88test::ReadFile("ED"), Bytes(ed.begin(), ed.begin() + 4096));
+}
+
+TEST_F(CutFileTest, MissingFirstSectorWritesNothing) {
+  EXPECT_FALSE(Cut("X", expected::kTracks, 1, 0, 256));
+  EXPECT_EQ(out_.Take(), "");
+  EXPECT_EQ(err_.Take(), "");
+  EXPECT_EQ(FilesHere(), std::set<std::string>{"plain.d88"});
+}
+
+}  // namespace
+
+namespace {
+
+// File offset of the data of sector `r` of `track` of a standard image that
+// starts at `imageStart`.
+std::int64_t DataOffset(const d88test::Image& image, std::int64_t imageStart, int track, int r) {
+  constexpr int kRecord = d88::kSectorHeaderSize + expected::kSector;
+  return imageStart + image.TrackOffset(track) + (r - kFirstSector) * kRecord + d88::kSectorHeaderSize;
+}
+
+std::string ReadErrorLine(std::int64_t offset) {
+  return "d88cut: set.d88: read error at offset " + std::to_string(offset) + ": " +
+         d88test::kBadReadReason + "\n";
+}
+
+// Runs on the two-disk set read through a file that fails on demand. A read
+// error loses what lies in the bad stretch and nothing else; a file that
+// needs those bytes is not written, and the status is 1.
+TEST_F(InProcessTest, ReadErrorsLoseOnlyWhatTheyHit) {
+  const d88test::Image diskA = expected::DiskA();
+  const d88test::Image diskB = expected::DiskB();
+  const Bytes set = d88test::BuildFile({diskA, diskB});
+  const std::int64_t diskBStart = static_cast<std::int64_t>(diskA.Build().size());
+  const std::int64_t bootA = DataOffset(diskA, 0, 0, 1);
+  const std::int64_t mainSix = DataOffset(diskA, 0, 23, 6);
+  const std::int64_t unused = DataOffset(diskA, 0, 22, 1);  // no run reads track 22
+  // DEMO2 is the last run in the file, its second sector near the end.
+  const std::int64_t demoTwo = DataOffset(diskB, diskBStart, 48, 7) + 100;
+
+  std::vector<expected::File> filesWithoutMain = expected::kDiskAFiles;
+  filesWithoutMain.erase(filesWithoutMain.begin() + 1);
+  const std::string allOutput = expected::DiskAOutput() + expected::DiskBOutput();
+  const struct {
+    const char* label;
+    d88test::Faults faults;
+    std::int64_t streamFailsAt;  // >= 0: read as a stream that fails there
+    int status;
+    std::string out;
+    std::string err;
+    std::set<std::string> cut;   // files written afresh; an old MAIN stays otherwise
+  } cases[] = {
+      {"second image's header", {diskBStart, diskBStart + 16}, -1, 1, expected::DiskAOutput(),
+       ReadErrorLine(diskBStart), {"DRIVER", "MAIN", "OP", "ED"}},
+      {"boot sector", {bootA, bootA + 256}, -1, 1, expected::DiskBOutput(), ReadErrorLine(bootA),
+       {"PLANET", "DEMO2"}},
+      {"a cut run", {mainSix + 10, mainSix + 20}, -1, 1,
+       expected::DiskOutput(expected::kDiskALine, filesWithoutMain) + expected::DiskBOutput(),
+       ReadErrorLine(mainSix + 10), {"DRIVER", "OP", "ED", "PLANET", "DEMO2"}},
+      {"a buffer fill near other runs", {unused, unused + 4096}, -1, 0, allOutput, "",
+       {"DRIVER", "MAIN", "OP", "ED", "PLANET", "DEMO2"}},
+      {"reads of 512 bytes at most", {-1, -1, 512, false}, -1, 0, allOutput, "",
+       {"DRIVER", "MAIN", "OP", "ED", "PLANET", "DEMO2"}},
+      {"a stream that breaks", {}, demoTwo, 1,
+       expected::DiskAOutput() + expected::kDiskBLine + expected::CuttingLine("PLANET"),
+       // Whether a third image follows cannot be known either.
+       ReadErrorLine(static_cast<std::int64_t>(set.size())) + ReadErrorLine(demoTwo),
+       {"DRIVER", "MAIN", "OP", "ED", "PLANET"}},
+  };
+  const Bytes oldMain = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::string& name : FilesHere()) fs::remove(name);
+    d88test::WriteFile("MAIN", oldMain);
+    std::unique_ptr<d88::RandomAccessFile> file;
+    if (c.streamFailsAt >= 0) {
+      std::string reason;
+      file = std::make_unique<d88::StreamSpool>(
+          std::make_unique<d88test::FaultyStream>(
+              Bytes(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(c.streamFailsAt)), true),
+          d88::CreateScratchFile(reason), d88::BufferedFile::kStreamLimit);
+    } else {
+      file = std::make_unique<d88test::FaultyFile>(set, c.faults);
+    }
+    EXPECT_EQ(CutImages("set.d88", std::move(file), out_.get(), err_.get()), c.status);
+    EXPECT_EQ(out_.Take(), c.out);
+    EXPECT_EQ(err_.Take(), c.err);
+    std::set<std::string> written = c.cut;
+    written.insert("MAIN");
+    EXPECT_EQ(FilesHere(), written);
+    for (const std::string& name : c.cut) EXPECT_EQ(d88test::ReadFile(name), expected::Contents(name)) << name;
+    if (!c.cut.contains("MAIN")) {
+      EXPECT_EQ(d88test::ReadFile("MAIN"), oldMain);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The file seam in a web page's worker: the files are those the page was
+// given (a File the person picked, or bytes it unpacked from a zip), held by
+// the worker's script in Module.pageFiles under their names. A File is read
+// a slice at a time (FileReaderSync on Blob.slice), so that it never sits
+// whole in memory; bytes are copied from where they are.
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "d88reader/file.h"
+
+namespace d88 {
+namespace {
+
+// The size of the page's file `name`, or -1 when it has none of that name.
+EM_JS(double, PageFileSize, (const char* name), {
+  const file = Module.pageFiles && Module.pageFiles.get(UTF8ToString(name));
+  if (file === undefined) return -1;
+  return file instanceof Blob ? file.size : file.length;
+});
+
+// Copies up to `length` bytes at `offset` of the page's file `name` to
+// `dest`: the count, or -1 with the reason kept for PageReadError.
+EM_JS(int, PageFileRead, (const char* name, double offset, std::uint8_t* dest, int length), {
+  try {
+    const file = Module.pageFiles.get(UTF8ToString(name));
+    const end = offset + length;
+    const bytes = file instanceof Blob
+        ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, end)))
+        : file.subarray(offset, end);
+    HEAPU8.set(bytes, dest);
+    if (Module.onPageRead) Module.onPageRead(bytes.length);
+    return bytes.length;
+  } catch (e) {
+    Module.pageReadError = String(e && e.message || e);
+    return -1;
+  }
+});
+
+// The reason of the last failed PageFileRead, as UTF-8 in `dest`.
+EM_JS(void, PageReadError, (char* dest, int size), {
+  stringToUTF8(Module.pageReadError || "the browser could not read the file", dest, size);
+});
+
+constexpr int kReasonSize = 256;
+
+class PageFile : public RandomAccessFile {
+ public:
+  PageFile(std::string name, std::int64_t size) : name_(std::move(name)), size_(size) {}
+
+  std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                      std::string& error) override {
+    if (offset >= size_) return 0;
+    const std::int32_t got = PageFileRead(name_.c_str(), static_cast<double>(offset), dest, length);
+    if (got < 0) {
+      char reason[kReasonSize];
+      PageReadError(reason, kReasonSize);
+      error = reason;
+      return kReadError;
+    }
+    return got;
+  }
+
+  std::int64_t Size() const override { return size_; }
+
+ private:
+  std::string name_;
+  std::int64_t size_;
+};
+
+}  // namespace
+
+bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
+  const double size = PageFileSize(path);
+  if (size < 0) {
+    error = "No such file or directory";
+    return false;
+  }
+  opened.file = std::make_unique<PageFile>(path, static_cast<std::int64_t>(size));
+  opened.stream.reset();
+  return true;
+}
+
+std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error) {
+  // Every file of a page can be read at any position: no stream needs a copy.
+  error = "cannot create a temporary file in a web page";
+  return nullptr;
+}
+
+}  // namespace d88

@@ -1,0 +1,162 @@
+#include "reader/buffered_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "reader/stream_spool.h"
+
+namespace d88 {
+
+BufferedFile::~BufferedFile() { Close(); }
+
+bool BufferedFile::Open(const char* path) {
+  Close();
+  if (path == nullptr) {
+    openError_ = std::strerror(EINVAL);
+    return false;
+  }
+  OpenedPath opened;
+  if (!OpenPath(path, opened, openError_)) return false;
+  if (opened.stream) return OpenStream(std::move(opened.stream));
+  return Open(std::move(opened.file));
+}
+
+bool BufferedFile::Open(std::unique_ptr<RandomAccessFile> file) {
+  Close();
+  if (!file) {
+    openError_ = std::strerror(EINVAL);
+    return false;
+  }
+  file_ = std::move(file);
+  fileSize_ = file_->Size();
+  // Left uninitialised on purpose: only pages that file bytes land in are
+  // ever touched.
+  if (!buffer_) buffer_.reset(new std::uint8_t[kBufferSize]);
+  return true;
+}
+
+bool BufferedFile::OpenStream(std::unique_ptr<SequentialFile> stream) {
+  Close();
+  std::unique_ptr<ScratchFile> copy = CreateScratchFile(copyNotMade_);
+  if (!stream || !copy) {
+    openError_ = stream ? copyNotMade_ : std::strerror(EINVAL);
+    return false;
+  }
+  auto spool = std::make_unique<StreamSpool>(std::move(stream), std::move(copy), streamLimit_);
+  StreamSpool* spoolView = spool.get();
+  Open(std::move(spool));
+  spool_ = spoolView;
+  return true;
+}
+
+void BufferedFile::Close() {
+  file_.reset();
+  spool_ = nullptr;
+  fileSize_ = -1;
+  position_ = 0;
+  bufferStart_ = 0;
+  bufferLength_ = 0;
+  openError_.clear();
+  copyNotMade_.clear();
+  readErrorCount_ = 0;
+  firstReadError_ = ReadError();
+  lastReadError_ = ReadError();
+}
+
+const std::string& BufferedFile::StreamProblem() const {
+  return spool_ != nullptr ? spool_->Problem() : copyNotMade_;
+}
+
+std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                                  bool quiet, bool& failed) {
+  failed = false;
+  if (!file_ || offset < 0) return 0;
+  std::int32_t done = 0;
+  while (done < length) {
+    // A file of known size has nothing past it: no read to learn so.
+    if (fileSize_ >= 0 && offset + done >= fileSize_) break;
+    std::string reason;
+    const std::int32_t got = file_->ReadAt(offset + done, dest + done, length - done, reason);
+    if (got == 0) break;
+    if (got < 0) {
+      failed = true;
+      if (!quiet) {
+        lastReadError_ = ReadError{offset + done, std::move(reason)};
+        if (readErrorCount_++ == 0) firstReadError_ = lastReadError_;
+      }
+      break;
+    }
+    done += got;
+  }
+  return done;
+}
+
+std::int32_t BufferedFile::Fill(std::int32_t needed, std::int32_t fetch) {
+  bufferStart_ = position_;
+  bool failed = false;
+  // Errors past what the caller needs are not the caller's: the buffer just
+  // ends before them.
+  bufferLength_ = ReadFully(position_, buffer_.get(), fetch, /*quiet=*/fetch > needed, failed);
+  if (failed && fetch > needed && bufferLength_ < needed) {
+    // The bytes asked for, on their own: a large read may fail where they
+    // alone do not.
+    bufferLength_ = ReadFully(position_, buffer_.get(), needed, /*quiet=*/false, failed);
+  }
+  return bufferLength_ < needed ? bufferLength_ : needed;
+}
+
+std::int32_t BufferedFile::Read(std::uint8_t* dest, std::int32_t length) {
+  std::int32_t done = 0;
+  while (done < length) {
+    const std::int32_t wanted = length - done;
+    if (PositionInBuffer()) {
+      const std::int64_t available = bufferLength_ - BufferedFrom();
+      const std::int32_t count = available < wanted ? static_cast<std::int32_t>(available) : wanted;
+      std::memcpy(dest + done, buffer_.get() + BufferedFrom(), static_cast<std::size_t>(count));
+      position_ += count;
+      done += count;
+    } else if (wanted >= kBufferSize) {
+      // Large reads bypass the buffer instead of passing through it.
+      bool failed = false;
+      const std::int32_t got = ReadFully(position_, dest + done, wanted, /*quiet=*/false, failed);
+      position_ += got;
+      done += got;
+      break;
+    } else {
+      const std::int32_t filled = Fill(wanted);
+      // Nothing arrived, or no file is open and there is no buffer to copy from.
+      if (filled <= 0) break;
+      std::memcpy(dest + done, buffer_.get(), static_cast<std::size_t>(filled));
+      position_ += filled;
+      done += filled;
+      if (filled < wanted) break;
+    }
+  }
+  return done;
+}
+
+bool BufferedFile::ReadExact(std::uint8_t* dest, std::int32_t length) {
+  if (length <= 0 || !IsOpen()) return length == 0;
+  const std::int64_t from = BufferedFrom();
+  if (from >= 0 && from <= bufferLength_ - length) {
+    std::memcpy(dest, buffer_.get() + from, static_cast<std::size_t>(length));
+    position_ += length;
+    return true;
+  }
+  bool failed = false;
+  if (ReadFully(position_, dest, length, /*quiet=*/false, failed) < length) return false;
+  position_ += length;
+  return true;
+}
+
+const std::uint8_t* BufferedFile::FillAndReadRecord(std::int32_t length, std::int32_t fetch) {
+  if (length <= 0 || length > kBufferSize || !IsOpen()) return nullptr;
+  // The fill starts at the position, so the record starts the buffer.
+  if (Fill(length, fetch) < length) return nullptr;
+  position_ += length;
+  return buffer_.get();
+}
+
+}  // namespace d88

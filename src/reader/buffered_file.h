@@ -1,0 +1,159 @@
+// Read-only access to an image file through one fixed buffer.
+//
+// The D88 reader walks sector records by seeking forward over their data and
+// back to a track's start for every sector it reads. Seeks here only move a
+// position; the file is asked for bytes only when a read falls outside the
+// buffer, and then with one positioned read, so walking records that sit in
+// the buffer costs nothing and nothing ever seeks.
+//
+// The file is a RandomAccessFile (file.h): a path opened by the
+// platform, bytes in memory, or a stream made readable at any position by
+// copying it, only as far as reads reach, into a temporary file
+// (StreamSpool), at most kStreamLimit bytes of it.
+//
+// A read error is not the end of the file: the first one is kept, with where
+// and why, and counted. A buffer fill that fails is not the caller's error:
+// the bytes the caller asked for are then read on their own, so a bad spot
+// costs only the reads that need its bytes.
+
+#ifndef D88_READER_BUFFERED_FILE_H_
+#define D88_READER_BUFFERED_FILE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "d88reader/file.h"
+
+namespace d88 {
+
+class StreamSpool;
+
+class BufferedFile {
+ public:
+  // Bytes held by the buffer; also the longest record `ReadRecord` serves.
+  static constexpr std::int32_t kBufferSize = 64 * 1024;
+  // Far more than 64 images of the largest floppy disks.
+  static constexpr std::int64_t kStreamLimit = std::int64_t{256} << 20;
+
+  // Where the first read error was, and why, in the system's words.
+  struct ReadError {
+    std::int64_t offset = -1;
+    std::string reason;
+  };
+
+  BufferedFile() = default;
+  ~BufferedFile();
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+
+  // Opens `path` for reading, shared with other readers and writers.
+  // Closes a file held before. False also when `path` is a stream whose
+  // temporary copy cannot be made; StreamProblem() then says so too.
+  bool Open(const char* path);
+  // Reads `file`, already open. False for a null file.
+  bool Open(std::unique_ptr<RandomAccessFile> file);
+  // Reads `stream` through a temporary copy. False when the copy cannot be
+  // made; StreamProblem() then says why.
+  bool OpenStream(std::unique_ptr<SequentialFile> stream);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+  // The file's size when it was opened, or -1 when it is not known (a
+  // stream's copy).
+  std::int64_t KnownSize() const { return fileSize_; }
+
+  // Why the last Open failed, in the system's words (UTF-8 on Windows);
+  // empty after one that succeeded.
+  const std::string& OpenError() const { return openError_; }
+  // What of a stream was not read, and why; empty when nothing was left:
+  // its temporary copy could not be made or written (it then reads as if it
+  // ended there), or a read wanted bytes past the stream limit that the
+  // stream really had ("only the first 256 MiB of a stream are read").
+  const std::string& StreamProblem() const;
+  // How far a stream opened after this is read, in bytes, instead of
+  // kStreamLimit.
+  void SetStreamLimit(std::int64_t bytes) { streamLimit_ = bytes; }
+
+  // Read errors since Open: how many reads met one (a caller compares the
+  // count before and after a read), and the first.
+  std::int32_t ReadErrorCount() const { return readErrorCount_; }
+  const ReadError& FirstReadError() const { return firstReadError_; }
+  const ReadError& LastReadError() const { return lastReadError_; }
+
+  // Positions are offsets from the file start; seeking past the end is
+  // allowed and makes later reads yield nothing.
+  void Seek(std::int64_t offset) { position_ = offset; }
+  void Skip(std::int64_t delta) { position_ += delta; }
+  std::int64_t Position() const { return position_; }
+
+  // Copies up to `length` bytes at the position into `dest` and moves past
+  // them. Returns how many arrived before the end of the file or a read
+  // error; `dest` beyond that is left untouched.
+  std::int32_t Read(std::uint8_t* dest, std::int32_t length);
+
+  // Copies exactly `length` bytes at the position into `dest` and moves past
+  // them; false when the file ends or a read fails first. Unlike Read, bytes that are not in
+  // the buffer are read on their own, and the buffer keeps what it holds:
+  // for records far apart that are each read once, such as image headers.
+  bool ReadExact(std::uint8_t* dest, std::int32_t length);
+
+  // Returns the `length` bytes at the position (length <= kBufferSize) as a
+  // view into the buffer, valid until the next call, and moves past them;
+  // nullptr when the file ends or a read fails first.
+  const std::uint8_t* ReadRecord(std::int32_t length) {
+    return BufferedRecord(length, kBufferSize);
+  }
+
+  // As ReadRecord, but a record that is not in the buffer is fetched on its
+  // own: for a record that follows data too large to be worth buffering, so
+  // that a walk over such records reads their headers and nothing between.
+  const std::uint8_t* ReadLoneRecord(std::int32_t length) { return BufferedRecord(length, length); }
+
+ private:
+  // The record at the position, refilling the buffer with `fetch` bytes
+  // from it on when it is not wholly there. Inline because a track walk
+  // calls it once per record: a record already in the buffer costs a
+  // compare and an add, no call.
+  const std::uint8_t* BufferedRecord(std::int32_t length, std::int32_t fetch) {
+    const std::int64_t from = position_ - bufferStart_;
+    if (length > 0 && from >= 0 && from <= bufferLength_ - length) {
+      position_ += length;
+      return buffer_.get() + from;
+    }
+    return FillAndReadRecord(length, fetch);
+  }
+  // BufferedRecord for a record that is not wholly in the buffer.
+  const std::uint8_t* FillAndReadRecord(std::int32_t length, std::int32_t fetch);
+  // Refills the buffer with up to `fetch` bytes from the position on, for a
+  // caller that needs `needed` (<= fetch) bytes there; returns how many of
+  // them the buffer now holds.
+  std::int32_t Fill(std::int32_t needed, std::int32_t fetch = kBufferSize);
+  // Up to `length` bytes at `offset`, short reads continued; how many arrived
+  // before the end or an error. An error is counted and, the first time,
+  // kept, unless `quiet`; `failed` tells whether one happened.
+  std::int32_t ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                         bool quiet, bool& failed);
+  std::int64_t BufferedFrom() const { return position_ - bufferStart_; }
+  bool PositionInBuffer() const {
+    return position_ >= bufferStart_ && position_ < bufferStart_ + bufferLength_;
+  }
+
+  std::unique_ptr<RandomAccessFile> file_;
+  StreamSpool* spool_ = nullptr;  // file_, when it is a stream's copy
+  std::int64_t fileSize_ = -1;          // when known
+  std::int64_t position_ = 0;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::int64_t bufferStart_ = 0;
+  std::int32_t bufferLength_ = 0;
+
+  std::int64_t streamLimit_ = kStreamLimit;
+  std::string openError_;
+  std::string copyNotMade_;  // why a stream's copy could not be made
+  std::int32_t readErrorCount_ = 0;
+  ReadError firstReadError_;
+  ReadError lastReadError_;
+};
+
+}  // namespace d88
+
+#endif  // D88_READER_BUFFERED_FILE_H_

@@ -1,0 +1,236 @@
+#include "report/image_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "d88reader/d88_format.h"
+
+namespace {
+
+// A line longer than this is written out in pieces.
+constexpr std::size_t kLongLine = 64 * 1024;
+
+// Size codes whose sector size, 128 << N, is shown as a number.
+constexpr std::uint8_t kLargestShownSizeCode = 48;
+
+void AppendNumber(std::string& text, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, result.ptr);
+}
+
+void AppendPiece(std::string& text, std::string_view piece) { text += piece; }
+void AppendPiece(std::string& text, std::int64_t number) { AppendNumber(text, number); }
+
+// Appends texts as they are and numbers in decimal.
+template <typename... Pieces>
+void Append(std::string& text, const Pieces&... pieces) {
+  (AppendPiece(text, pieces), ...);
+}
+
+bool SameGroup(const std::uint8_t* a, const std::uint8_t* b) {
+  return a[d88::kIdCOffset] == b[d88::kIdCOffset] && a[d88::kIdHOffset] == b[d88::kIdHOffset] &&
+         a[d88::kIdNOffset] == b[d88::kIdNOffset];
+}
+
+// Appends "C0 H0 R1-16 N1": consecutive IDs that share C, H and N make one
+// group, with their R values in stored order, a run of R, R + 1, ... as a
+// range and the same R n times over as R*n. A hostile track lists tens of
+// thousands of IDs, so nothing here makes a string of its own.
+void AppendIds(std::string& text, const std::uint8_t* ids, std::int32_t count) {
+  const auto id = [ids](std::int32_t i) { return ids + i * d88::kSectorIdSize; };
+  const auto r = [&id](std::int32_t i) { return std::int32_t{id(i)[d88::kIdROffset]}; };
+  for (std::int32_t i = 0; i < count;) {
+    const std::uint8_t* group = id(i);
+    text += "  C";
+    AppendNumber(text, group[d88::kIdCOffset]);
+    text += " H";
+    AppendNumber(text, group[d88::kIdHOffset]);
+    text += " R";
+    for (bool first = true; i < count && SameGroup(group, id(i)); first = false) {
+      const auto continues = [&](std::int32_t next, std::int32_t step) {
+        return next < count && SameGroup(group, id(next)) && r(next) == r(next - 1) + step;
+      };
+      const std::int32_t step = continues(i + 1, 0) ? 0 : 1;
+      std::int32_t end = i;
+      while (continues(end + 1, step)) ++end;
+      if (!first) text += ',';
+      AppendNumber(text, r(i));
+      if (end > i) {
+        text += step == 0 ? '*' : '-';
+        AppendNumber(text, step == 0 ? end - i + 1 : r(end));
+      }
+      i = end + 1;
+    }
+    text += " N";
+    AppendNumber(text, group[d88::kIdNOffset]);
+  }
+}
+
+}  // namespace
+
+ImageReport::ImageReport()
+    : run_(std::make_unique<SectorBuffer>()),
+      ids_(static_cast<std::size_t>(d88::kMaxTrackRecords) * d88::kSectorIdSize) {}
+
+void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report::Options& options,
+                        console::TextOutput& out) {
+  std::string& line = line_;
+  line.clear();
+  Append(line, "#", index, "  ");
+  if (!reader.SelectDisk(index)) {
+    line += "header cannot be read\n";
+    out.WriteNative(line);
+    return;
+  }
+  reader.SetSectorRange(kFirstSector, kLastSector);
+  Append(line, "offset ", reader.GetDiskStart(), "  size ", reader.GetDiskSize(), "  ",
+         report::MediaName(reader.GetMediaType()), "  ");
+  if (reader.GetWriteProtect() != 0) line += "write-protected  ";
+  Append(line, "tracks ", report::PresentTracks(reader), "  ");
+  if (reader.GetTrackTableEntries() != d88::kTrackCount) {
+    Append(line, reader.GetTrackTableEntries(), "-track table  ");
+  }
+  line += '"';
+  out.WriteNative(line);
+  out.WriteEscapedShiftJis(reader.GetDiskName());
+
+  const BootSector boot = ReadBootSector(reader, *run_);
+  const DiskKind* disk = boot.disk;
+  line = "\"  ";
+  if (disk != nullptr) {
+    line += disk->label;
+  } else {
+    Append(line, "not recognised: ", report::NotRecognisedReason(boot.delivered));
+  }
+  const std::string bootProblem = report::BootSectorProblem(reader, boot);
+  if (!bootProblem.empty()) Append(line, ", boot sector: ", bootProblem);
+  line += '\n';
+  out.WriteNative(line);
+  if (disk != nullptr) WriteCut(reader, *disk, out);
+  if (options.map) {
+    WriteMap(reader, out);
+  } else if (options.ids) {
+    WriteIds(reader, out);
+  }
+}
+
+void ImageReport::WriteCut(d88::D88Reader& reader, const DiskKind& disk, console::TextOutput& out) {
+  std::string& line = line_;
+  line = "    ";
+  for (const CutEntry& entry : disk.table) {
+    const CutOutcome outcome = CutRun(reader, entry, *run_);
+    Append(line, "  ", entry.name, " ", outcome.Written(), "/", entry.size);
+    RunProblem problem;
+    if (FirstRunProblem(outcome, problem)) Append(line, " (", report::RunProblemText(problem), ")");
+  }
+  line += '\n';
+  out.WriteNative(line);
+}
+
+void ImageReport::WriteIds(d88::D88Reader& reader, console::TextOutput& out) {
+  std::string& line = line_;
+  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
+    if (!reader.HasTrack(track)) continue;
+    const std::int32_t bytes = reader.ReadSectorIds(track, ids_.data(), static_cast<std::int32_t>(ids_.size()));
+    const std::int32_t count = bytes / d88::kSectorIdSize;
+    line = "      track ";
+    AppendNumber(line, track);
+    if (count == 0) {
+      line += ": no sector header";
+    } else {
+      line += ": ";
+      AppendNumber(line, count);
+      line += count == 1 ? " sector" : " sectors";
+      AppendIds(line, ids_.data(), count);
+    }
+    line += '\n';
+    out.WriteNative(line);
+  }
+}
+
+void ImageReport::FlushLongLine(console::TextOutput& out) {
+  if (line_.size() < kLongLine) return;
+  out.WriteNative(line_);
+  line_.clear();
+}
+
+// One line per present track: its records, density and IDs as --ids shows
+// them, then what is odd, record by record, as "R5: data CRC error".
+void ImageReport::WriteMap(d88::D88Reader& reader, console::TextOutput& out) {
+  std::string& line = line_;
+  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
+    if (!reader.HasTrack(track)) continue;
+    records_.clear();
+    d88::TrackRecordWalk walk(reader, track);
+    std::int32_t fm = 0;
+    for (d88::TrackRecord record; walk.Next(record);) {
+      fm += record.IsFm() ? 1 : 0;
+      records_.push_back(record);
+    }
+    const auto count = static_cast<std::int32_t>(records_.size());
+    line = "      track ";
+    AppendNumber(line, track);
+    if (count == 0) {
+      line += ": no sector header\n";
+      out.WriteNative(line);
+      continue;
+    }
+    Append(line, ": ", count, count == 1 ? " sector  " : " sectors  ", report::DensityName(fm, count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      const d88::TrackRecord& record = records_[static_cast<std::size_t>(i)];
+      std::uint8_t* id = ids_.data() + i * d88::kSectorIdSize;
+      id[d88::kIdCOffset] = record.c;
+      id[d88::kIdHOffset] = record.h;
+      id[d88::kIdROffset] = record.r;
+      id[d88::kIdNOffset] = record.n;
+    }
+    AppendIds(line, ids_.data(), count);
+
+    // A later record with the ID of an earlier one is never read.
+    sortedIds_.clear();
+    for (std::int32_t i = 0; i < count; ++i) sortedIds_.emplace_back(records_[static_cast<std::size_t>(i)].Id(), i);
+    std::sort(sortedIds_.begin(), sortedIds_.end());
+    duplicate_.assign(static_cast<std::size_t>(count), false);
+    for (std::size_t i = 1; i < sortedIds_.size(); ++i) {
+      if (sortedIds_[i].first == sortedIds_[i - 1].first) {
+        duplicate_[static_cast<std::size_t>(sortedIds_[i].second)] = true;
+      }
+    }
+
+    const std::int32_t cylinder = CylinderOf(track);
+    const std::int32_t head = HeadOf(track);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const d88::TrackRecord& record = records_[static_cast<std::size_t>(i)];
+      bool first = true;
+      const auto odd = [&](const auto&... pieces) {
+        if (first) Append(line, "  R", std::int64_t{record.r}, ": ");
+        if (!first) line += ", ";
+        first = false;
+        Append(line, pieces...);
+      };
+      if (record.IsBad()) odd(d88::StatusText(record.status));
+      if (record.deletedMark != 0 || (record.status & d88::kStatusMask) == d88::kStatusDeleted) {
+        odd(std::string_view("deleted data"));
+      }
+      if (record.c != cylinder || record.h != head) {
+        odd(std::string_view("ID says C"), std::int64_t{record.c}, std::string_view(" H"), std::int64_t{record.h});
+      }
+      if (duplicate_[static_cast<std::size_t>(i)]) odd(std::string_view("duplicate ID"));
+      // 128 << N outgrows any data size from N = 9 on, and 64 bits from
+      // N = 57 on.
+      if (record.n >= kLargestShownSizeCode) {
+        odd(std::int64_t{record.held}, std::string_view(" bytes for N"), std::int64_t{record.n});
+      } else if (const std::int64_t expected = std::int64_t{d88::kSectorSizeBase} << record.n;
+                 record.held < expected) {
+        odd(std::int64_t{record.held}, std::string_view(" of "), expected, std::string_view(" bytes"));
+      }
+      if (record.sectorCount != count) odd(std::string_view("count "), std::int64_t{record.sectorCount});
+      FlushLongLine(out);
+    }
+    line += '\n';
+    out.WriteNative(line);
+  }
+}

@@ -1,0 +1,68 @@
+// What d88info says of D88 files, as one JSON document for scripts and web
+// pages: the same facts as the text report, written as they are worked out.
+//
+//   {"files": [
+//   {"path": ..., "images": [
+//   {"index": 0, "offset": 0, ..., "cut": [...], "map": [...]}
+//   ], "error": null}
+//   ]}
+//
+// The names and values are described in doc/d88info.1.
+
+#ifndef D88_REPORT_JSON_REPORT_H_
+#define D88_REPORT_JSON_REPORT_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "catalogue/cut_catalogue.h"
+#include "cut/cut_run.h"
+#include "d88reader/d88_reader.h"
+#include "report/facts.h"
+#include "report/json_writer.h"
+
+class JsonReport {
+ public:
+  JsonReport(report::DocumentOutput& output, const report::Options& options);
+  ~JsonReport();
+  JsonReport(const JsonReport&) = delete;
+  JsonReport& operator=(const JsonReport&) = delete;
+
+  // {"files": [ ... ]} and a line end. Everything else goes in between.
+  void BeginDocument();
+  void EndDocument();
+
+  // A whole file, opened by `reader` from `path`: every image, and the
+  // first read error or what of a stream was not read.
+  void WriteFile(d88::D88Reader& reader, std::string_view path);
+  // A file that could not be opened, and why.
+  void WriteUnopened(std::string_view path, std::string_view reason);
+
+  // The pieces of WriteFile, for a caller that reports between images.
+  void BeginFile(std::string_view path);
+  void WriteImage(d88::D88Reader& reader, std::int32_t index);
+  // `error` empty: null.
+  void EndFile(std::string_view error);
+
+  // Hands what is buffered to the output.
+  void Flush() { json_.Flush(); }
+
+ private:
+  void WriteCut(d88::D88Reader& reader, const DiskKind& disk);
+  void WriteMap(d88::D88Reader& reader);
+
+  report::JsonWriter json_;
+  report::Options options_;
+  std::unique_ptr<SectorBuffer> run_;
+  bool firstFile_ = true;
+  bool firstImage_ = true;
+};
+
+// The document for one file that `reader` holds, opened from `path`: for
+// programs that report a file without a command line, such as a web page.
+void WriteJsonReport(d88::D88Reader& reader, std::string_view path, const report::Options& options,
+                     report::DocumentOutput& output);
+
+#endif  // D88_REPORT_JSON_REPORT_H_

@@ -1,0 +1,101 @@
+// Files in memory that fail on demand, for tests of what the reader makes of
+// failing media: reads that meet a bad stretch fail as Linux fails them (the
+// bytes before it arrive, the next read fails with EIO), and reads may come
+// back shorter than asked anywhere, as on FUSE and network file systems.
+
+#ifndef D88_TESTING_FAULTY_FILE_H_
+#define D88_TESTING_FAULTY_FILE_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d88reader/file.h"
+
+namespace d88test {
+
+struct Faults {
+  std::int64_t badFrom = -1;  // bytes [badFrom, badTo) cannot be read
+  std::int64_t badTo = -1;
+  std::int32_t longestRead = 0;  // > 0: no read returns more bytes
+  bool knownSize = true;          // whether Size() tells the size
+};
+
+inline constexpr char kBadReadReason[] = "Input/output error";
+
+// What a read of `length` bytes at `offset` of a file of `size` bytes
+// returns under `faults`: how many bytes arrive, 0 at the end, or
+// d88::kReadError with kBadReadReason in `error`.
+inline std::int32_t ReadLength(const Faults& faults, std::int64_t size, std::int64_t offset,
+                               std::int32_t length, std::string& error) {
+  if (offset >= size) return 0;
+  std::int64_t end = std::min<std::int64_t>(size, offset + length);
+  if (faults.longestRead > 0) end = std::min<std::int64_t>(end, offset + faults.longestRead);
+  if (faults.badFrom >= 0 && offset < faults.badTo && end > faults.badFrom) {
+    if (offset >= faults.badFrom) {
+      error = kBadReadReason;
+      return d88::kReadError;
+    }
+    end = faults.badFrom;
+  }
+  return static_cast<std::int32_t>(end - offset);
+}
+
+class FaultyFile : public d88::RandomAccessFile {
+ public:
+  FaultyFile(std::vector<std::uint8_t> bytes, Faults faults)
+      : bytes_(std::move(bytes)), faults_(faults) {}
+
+  std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                      std::string& error) override {
+    ++reads_;
+    const std::int32_t got =
+        ReadLength(faults_, static_cast<std::int64_t>(bytes_.size()), offset, length, error);
+    if (got > 0) std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(got));
+    return got;
+  }
+
+  std::int64_t Size() const override {
+    return faults_.knownSize ? static_cast<std::int64_t>(bytes_.size()) : -1;
+  }
+
+  int reads() const { return reads_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  Faults faults_;
+  int reads_ = 0;
+};
+
+// A stream that gives `bytes` at most `chunk` at a time, then fails instead
+// of ending if `failAtEnd`, as a pipe from a failing source does.
+class FaultyStream : public d88::SequentialFile {
+ public:
+  FaultyStream(std::vector<std::uint8_t> bytes, bool failAtEnd, std::int32_t chunk = 4096)
+      : bytes_(std::move(bytes)), failAtEnd_(failAtEnd), chunk_(chunk) {}
+
+  std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string& error) override {
+    const std::size_t left = bytes_.size() - position_;
+    if (left == 0 && failAtEnd_) {
+      error = kBadReadReason;
+      return d88::kReadError;
+    }
+    const std::size_t count =
+        std::min({left, static_cast<std::size_t>(length), static_cast<std::size_t>(chunk_)});
+    std::memcpy(dest, bytes_.data() + position_, count);
+    position_ += count;
+    return static_cast<std::int32_t>(count);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+  bool failAtEnd_;
+  std::int32_t chunk_;
+};
+
+}  // namespace d88test
+
+#endif  // D88_TESTING_FAULTY_FILE_H_
