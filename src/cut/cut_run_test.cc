@@ -85,6 +85,8 @@ TEST(RunProblemTest, FirstMissingShortOrBadSectorInRunOrder) {
        },
        256, true, Why::kShort, 19, 2, 10, -1},
       {"short and bad", cut(19, 2, 0xB0, 10), 256, true, Why::kShort, 19, 2, 10, 0xB0},
+      // Dumps keep no data of a sector whose data mark the drive did not find.
+      {"no data, and no data mark", cut(20, 1, 0xF0, 0), 4096, true, Why::kMissing, 20, 1, 0, 0xF0},
       {"missing after a deleted one",
        [](Image& image) {
          expected::Record(image, 19, 1).status = 0x10;

@@ -364,6 +364,7 @@ TEST(RunProblemReportTest, WordsAndCodes) {
     const char* status;  // nullptr: none
   } cases[] = {
       {{Why::kMissing, 45, 14, 0, -1}, "track 45 sector 14 missing", "missing", nullptr},
+      {{Why::kMissing, 20, 1, 0, 0xF0}, "track 20 sector 1 missing", "missing", "no_data_mark"},
       {{Why::kShort, 20, 1, 100, -1}, "track 20 sector 1: 100 of 256 bytes", "short", nullptr},
       {{Why::kShort, 19, 2, 10, 0xB0}, "track 19 sector 2: 10 of 256 bytes, data CRC error", "short",
        "data_crc_error"},

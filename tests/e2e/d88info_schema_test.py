@@ -115,6 +115,16 @@ def short_boot_disk(media):
     return image({0: boot, 1: plain_track(1)}, media=media, name=b"SHORT BOOT")
 
 
+def disk_b_without_data():
+    """Disk B whose DEMO2 stops at a record that holds no data and is marked
+    bad: a stop with a status that the text calls missing."""
+    boot = plain_track(0)
+    boot[0]["data"] = bytes(233) + b"1986/11B DISK for QUELM"
+    demo = plain_track(48)
+    demo[6] = record(24, 0, 7, data=b"", status=0xF0)
+    return image({0: boot, 45: plain_track(45), 46: plain_track(46), 48: demo}, name=b"NO DATA")
+
+
 def files_made_here():
     """(file name, bytes) of D88 files d88gen does not make."""
     no_boot = image({1: plain_track(1)}, media=0x20, name=b"NO BOOT")
@@ -122,6 +132,7 @@ def files_made_here():
     return [
         ("odd.d88", odd_disk()),
         ("boot.d88", short_boot_disk(0x10) + no_boot + table_160),
+        ("nodata.d88", disk_b_without_data()),
         ("text.d88", b"not a disk image at all\n" * 100),
         ("empty.d88", b""),
     ]
@@ -332,7 +343,8 @@ class SchemaTest(unittest.TestCase):
         self.run_on("the sample", "sample.d88")
         self.run_on("the sample with --ids", "--ids", "sample.d88")
         self.run_on("the damaged disk with --map", "--map", "damaged.d88")
-        self.run_on("disks made here with --map", "--map", "odd.d88", "boot.d88", "text.d88", "empty.d88")
+        self.run_on("disks made here with --map", "--map", "odd.d88", "boot.d88", "nodata.d88",
+                    "text.d88", "empty.d88")
         self.run_on("64 hostile images", "hostile64.d88")
         self.run_on("several files, two that cannot be opened", "--map", "sample.d88", "missing.d88",
                     "damaged.d88", "folder.d88", os.fsdecode(b"\xff.d88"), expected_status=1)
