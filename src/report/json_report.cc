@@ -49,7 +49,7 @@ void JsonReport::EndFile(const std::optional<report::FileError>& error) {
     json_.Null();
   } else {
     json_.Text("{\"code\": ");
-    json_.String(report::FileErrorCode(error->code));
+    json_.Code(report::FileErrorCode(error->code));
     json_.Text(", \"offset\": ");
     if (error->offset) {
       json_.Number(*error->offset);
@@ -85,7 +85,7 @@ void JsonReport::WriteStatus(std::int32_t status) {
     return;
   }
   json_.Text("{\"code\": ");
-  json_.String(report::StatusCode(static_cast<std::uint8_t>(status)));
+  json_.Code(report::StatusCode(static_cast<std::uint8_t>(status)));
   json_.Number(", \"byte\": ", status);
   json_.Text("}");
 }
@@ -102,7 +102,7 @@ void JsonReport::WriteImage(d88::D88Reader& reader, std::int32_t index) {
   json_.Number(", \"offset\": ", reader.GetDiskStart());
   json_.Number(", \"size\": ", reader.GetDiskSize());
   json_.Text(", \"media\": {\"code\": ");
-  json_.String(report::MediaCode(reader.GetMediaType()));
+  json_.Code(report::MediaCode(reader.GetMediaType()));
   json_.Number(", \"byte\": ", reader.GetMediaType());
   json_.Text("}, \"write_protected\": ");
   json_.Bool(reader.GetWriteProtect() != 0);
@@ -127,7 +127,7 @@ void JsonReport::WriteImage(d88::D88Reader& reader, std::int32_t index) {
   } else {
     const report::NotRecognised reason = report::NotRecognisedOf(boot.delivered);
     json_.Text("{\"code\": ");
-    json_.String(report::NotRecognisedCode(reason.why));
+    json_.Code(report::NotRecognisedCode(reason.why));
     if (reason.why == report::NotRecognised::Why::kShortBootSector) json_.Number(", \"bytes\": ", reason.bytes);
     json_.Text("}");
   }
@@ -164,7 +164,7 @@ void JsonReport::WriteStop(const RunProblem& problem) {
   json_.Number("{\"track\": ", problem.track);
   json_.Number(", \"sector\": ", problem.sector);
   json_.Text(", \"why\": ");
-  json_.String(report::RunProblemCode(problem.why));
+  json_.Code(report::RunProblemCode(problem.why));
   json_.Number(", \"bytes\": ", problem.bytes);
   json_.Number(", \"sector_size\": ", kSectorBytes);
   json_.Text(", \"status\": ");
@@ -184,7 +184,7 @@ void JsonReport::WriteMap(d88::D88Reader& reader) {
     json_.Number(track);
     json_.Text(", \"density\": ");
     if (const std::optional<report::Density> density = map_.TrackDensity()) {
-      json_.String(report::DensityCode(*density));
+      json_.Code(report::DensityCode(*density));
     } else {
       json_.Null();
     }
@@ -199,7 +199,7 @@ void JsonReport::WriteMap(d88::D88Reader& reader) {
       json_.Number(", \"n\": ", record.n);
       json_.Number(", \"count\": ", record.sectorCount);
       json_.Text(", \"density\": ");
-      json_.String(report::DensityCode(record.IsFm() ? report::Density::kFm : report::Density::kMfm));
+      json_.Code(report::DensityCode(record.IsFm() ? report::Density::kFm : report::Density::kMfm));
       json_.Text(", \"deleted\": ");
       json_.Bool(record.deletedMark != 0);
       json_.Text(", \"status\": ");
@@ -210,10 +210,9 @@ void JsonReport::WriteMap(d88::D88Reader& reader) {
       json_.Text(", \"odd\": [");
       bool firstOdd = true;
       map_.OdditiesOf(i).ForEach([&](report::Odd odd) {
-        json_.Text(firstOdd ? "\"" : ", \"");
+        if (!firstOdd) json_.Text(", ");
         firstOdd = false;
-        json_.Text(report::OddCode(odd));
-        json_.Text("\"");
+        json_.Code(report::OddCode(odd));
       });
       json_.Text("]}");
     }

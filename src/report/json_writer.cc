@@ -50,6 +50,13 @@ void JsonWriter::String(std::string_view text) {
   MaybeFlush();
 }
 
+void JsonWriter::Code(std::string_view code) {
+  buffer_.push_back('"');
+  buffer_ += code;
+  buffer_.push_back('"');
+  MaybeFlush();
+}
+
 void JsonWriter::Number(std::int64_t value) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);

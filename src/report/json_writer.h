@@ -46,6 +46,9 @@ class JsonWriter {
   // characters (C0, DEL and C1), quotes, backslashes and the two line
   // separators are escaped, so the document holds no control byte.
   void String(std::string_view text);
+  // A fixed code of the document ("data_crc_error"): ASCII letters, digits
+  // and underscores, which need no escape, written in quotes as they are.
+  void Code(std::string_view code);
   void Number(std::int64_t value);
   // Text, then a number: a member such as `, "size": 256`.
   void Number(std::string_view text, std::int64_t value) {
