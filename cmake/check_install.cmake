@@ -1,13 +1,15 @@
 # Installs a build into a scratch prefix and checks what lands there: exactly
-# each program and its man page, the man pages as written and free of groff
+# each program and its man page and the JSON Schema of d88info's document,
+# the man pages and the schema as written, the man pages free of groff
 # warnings, and programs that run (when they are built for this host).
 #
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAMS=d88cut[,NAME...]
 #         -DMAN_SOURCE_DIR=doc -DBINDIR=bin -DMANDIR=share/man
+#         -DSCHEMA=doc/d88info.schema.json -DSCHEMA_DIR=share/d88cut
 #         [-DEXECUTABLE_SUFFIX=.exe] [-DRUN_PROGRAMS=ON] [-DGROFF=/usr/bin/groff]
 #         -P check_install.cmake
 
-foreach(variable BUILD_DIR PREFIX PROGRAMS MAN_SOURCE_DIR BINDIR MANDIR)
+foreach(variable BUILD_DIR PREFIX PROGRAMS MAN_SOURCE_DIR BINDIR MANDIR SCHEMA SCHEMA_DIR)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} is not set")
   endif()
@@ -21,7 +23,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-set(expected)
+get_filename_component(schema_name "${SCHEMA}" NAME)
+set(expected "${SCHEMA_DIR}/${schema_name}")
 foreach(program IN LISTS programs)
   list(APPEND expected "${BINDIR}/${program}${EXECUTABLE_SUFFIX}" "${MANDIR}/man1/${program}.1")
 endforeach()
@@ -30,6 +33,12 @@ list(SORT installed)
 list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SCHEMA}" "${PREFIX}/${SCHEMA_DIR}/${schema_name}"
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the installed ${schema_name} differs from ${SCHEMA}")
 endif()
 
 foreach(program IN LISTS programs)

@@ -1,6 +1,7 @@
 # Run by CPack once the packages are made (CPACK_POST_BUILD_SCRIPTS): checks
 # that each holds exactly the files it should, for the programs in
-# CPACK_D88CUT_PROGRAMS or, in the reader's dev package, those in
+# CPACK_D88CUT_PROGRAMS with CPACK_D88CUT_DATA_FILES or, in the reader's dev
+# package, those in
 # CPACK_D88READER_DEV_FILES, or the web page's CPACK_D88CUT_SITE_FILES; and
 # that each Windows program needs no DLL beside it.
 cmake_policy(VERSION 3.25)
@@ -13,7 +14,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     foreach(program IN LISTS CPACK_D88CUT_PROGRAMS)
       list(APPEND expected usr/bin/${program} usr/share/man/man1/${program}.1.gz)
     endforeach()
-    list(APPEND expected usr/share/doc/d88cut/copyright usr/share/doc/d88cut/changelog.gz)
+    list(APPEND expected usr/share/doc/d88cut/copyright usr/share/doc/d88cut/changelog.gz
+         ${CPACK_D88CUT_DATA_FILES})
   endif()
   if(package MATCHES "\\.deb$")
     set(tarball ${CPACK_TOPLEVEL_DIRECTORY}/check-files.tar)
@@ -29,7 +31,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     foreach(program IN LISTS CPACK_D88CUT_PROGRAMS)
       list(APPEND expected ${program}.exe ${program}.txt)
     endforeach()
-    list(APPEND expected README.txt LICENSE.txt)
+    list(APPEND expected README.txt LICENSE.txt ${CPACK_D88CUT_DATA_FILES})
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${package}
                     OUTPUT_VARIABLE listing RESULT_VARIABLE result)
   else()

@@ -1,11 +1,16 @@
-# Install rules for D88CUT_PROGRAMS and their man pages doc/NAME.1, in the
-# layout that D88CUT_PACKAGE names:
-#   (empty)  bin/NAME and share/man/man1/NAME.1, for a plain cmake --install;
+# Install rules for D88CUT_PROGRAMS and their man pages doc/NAME.1, with the
+# JSON Schema of d88info's document, in the layout that D88CUT_PACKAGE names:
+#   (empty)  bin/NAME, share/man/man1/NAME.1 and
+#            share/d88cut/d88info.schema.json, for a plain cmake --install;
 #            with the tests, the InstallLayout test checks it
 #   deb      the same with the man pages gzipped, and the copyright file and
 #            changelog in share/doc/d88cut; CPack makes the .deb
-#   zip      NAME.exe, NAME.txt (the man page as text), README.txt and
-#            LICENSE.txt in one folder; CPack makes the .zip for Windows
+#   zip      NAME.exe, NAME.txt (the man page as text), d88info.schema.json,
+#            README.txt and LICENSE.txt in one folder; CPack makes the .zip
+#            for Windows
+#
+# The schema is data, not documentation: scripts validate documents with it,
+# and Debian lets a system leave /usr/share/doc out.
 #
 # Besides, in every layout, the component dev: the reader library for other
 # programs, installed only when asked for (cmake --install BUILD --component
@@ -17,6 +22,8 @@ if(NOT D88CUT_PACKAGE MATCHES "^(|deb|zip)$")
   message(FATAL_ERROR "D88CUT_PACKAGE is ${D88CUT_PACKAGE}: empty, deb or zip")
 endif()
 find_program(D88CUT_GROFF groff)
+set(D88CUT_SCHEMA ${PROJECT_SOURCE_DIR}/doc/d88info.schema.json)
+set(D88CUT_DATA_DIR ${CMAKE_INSTALL_DATADIR}/d88cut)
 
 # The reader library for other programs: its public headers in
 # include/d88reader/, libd88reader.a, the CMake package d88reader (imported
@@ -50,6 +57,7 @@ if(D88CUT_PACKAGE STREQUAL "")
   foreach(program IN LISTS D88CUT_PROGRAMS)
     install(FILES ${PROJECT_SOURCE_DIR}/doc/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
+  install(FILES ${D88CUT_SCHEMA} DESTINATION ${D88CUT_DATA_DIR})
 
   if(D88CUT_BUILD_TESTS)
     # A list cannot pass through add_test intact: commas instead of semicolons.
@@ -62,6 +70,8 @@ if(D88CUT_PACKAGE STREQUAL "")
                      -DMAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}/doc
                      -DBINDIR=${CMAKE_INSTALL_BINDIR}
                      -DMANDIR=${CMAKE_INSTALL_MANDIR}
+                     -DSCHEMA=${D88CUT_SCHEMA}
+                     -DSCHEMA_DIR=${D88CUT_DATA_DIR}
                      -DEXECUTABLE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}
                      -DRUN_PROGRAMS=$<NOT:$<BOOL:${CMAKE_CROSSCOMPILING}>>
                      -DGROFF=${D88CUT_GROFF}
@@ -135,6 +145,8 @@ if(D88CUT_PACKAGE STREQUAL "deb")
     install(FILES ${doc_dir}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT programs)
   endforeach()
+  install(FILES ${D88CUT_SCHEMA} DESTINATION ${D88CUT_DATA_DIR} COMPONENT programs)
+  set(CPACK_D88CUT_DATA_FILES usr/${D88CUT_DATA_DIR}/d88info.schema.json)
   d88cut_doc_file(${PROJECT_SOURCE_DIR}/packaging/changelog changelog.gz gz)
 
   # Debian's machine-readable copyright format; Debian calls the MIT licence Expat.
@@ -216,6 +228,8 @@ else()
     d88cut_doc_file(${PROJECT_SOURCE_DIR}/doc/${program}.1 ${program}.txt txt)
     install(FILES ${doc_dir}/${program}.txt DESTINATION .)
   endforeach()
+  install(FILES ${D88CUT_SCHEMA} DESTINATION .)
+  set(CPACK_D88CUT_DATA_FILES d88info.schema.json)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   set(CPACK_GENERATOR ZIP)

@@ -8,7 +8,8 @@
 //
 // Each input is reported once more with --json (and --map where the text
 // had --ids): the document must parse as JSON (RFC 8259, UTF-8), hold no
-// control byte, and give the file the images the text gave it.
+// control byte, be of version 1, give the file the images the text gave it,
+// and name each record's oddities once each, in their fixed order.
 //
 // Small inputs are reported with --ids. A 64 KiB input can make tens of
 // megabytes of sector IDs (64 images whose 164 tracks all walk one chain of
@@ -21,11 +22,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "d88info/d88info.h"
+#include "report/track_map.h"
 #include "support/json_value.h"
 
 namespace {
@@ -64,6 +67,24 @@ void CheckNoControls(const std::string& text) {
     if (byte == 0xC2 && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
       fuzz::Check(next < 0x80 || next > 0x9F, "no C1 control in the JSON document");
+    }
+  }
+}
+
+// Each record's oddities in the order of kOdds, each at most once; a track
+// without records has no density.
+void CheckMap(const d88test::JsonValue& image) {
+  if (!image.Has("map")) return;
+  for (const d88test::JsonValue& track : image["map"].items) {
+    fuzz::Check(track["density"].IsNull() == track["records"].items.empty(), "a density for a track of records");
+    for (const d88test::JsonValue& record : track["records"].items) {
+      std::size_t next = 0;
+      for (const d88test::JsonValue& odd : record["odd"].items) {
+        std::size_t place = next;
+        while (place < std::size(report::kOdds) && report::OddCode(report::kOdds[place]) != odd.Str()) ++place;
+        fuzz::Check(place < std::size(report::kOdds), "oddities in their order, each once");
+        next = place + 1;
+      }
     }
   }
 }
@@ -107,7 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckNoControls(document);
   const std::optional<d88test::JsonValue> value = d88test::ParseJson(document);
   fuzz::Check(value.has_value(), "the document is JSON");
+  fuzz::Check((*value)["version"].Int() == 1, "version 1");
   fuzz::Check((*value)["files"].items.size() == 1, "one file in the document");
-  fuzz::Check((*value)["files"][0]["images"].items.size() == images, "the images the text report gave");
+  const d88test::JsonValue& file = (*value)["files"][0];
+  fuzz::Check(file["format"].Str() == "d88", "a file opened is read as a D88 file");
+  fuzz::Check(file["images"].items.size() == images, "the images the text report gave");
+  for (const d88test::JsonValue& image : file["images"].items) CheckMap(image);
   return 0;
 }

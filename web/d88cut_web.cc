@@ -13,6 +13,7 @@
 #include "cut/cut_images.h"
 #include "cut/output_files.h"
 #include "d88reader/d88_reader.h"
+#include "report/facts.h"
 #include "report/json_report.h"
 #include "report/json_writer.h"
 
@@ -41,7 +42,7 @@ std::string JsonDocument(const char* name) {
   } else {
     JsonReport unopened(output, report::Options{});
     unopened.BeginDocument();
-    unopened.WriteUnopened(name, reader.GetOpenError());
+    unopened.WriteUnopened(name, report::OpenFailure(reader));
     unopened.EndDocument();
     unopened.Flush();
   }

@@ -130,7 +130,7 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     if (!reader.Open(path)) {
       document.Flush();
       Complain(errText, out, path, reader.GetOpenError());
-      if (json) document.WriteUnopened(path, reader.GetOpenError());
+      if (json) document.WriteUnopened(path, report::OpenFailure(reader));
       status = 1;
       continue;
     }

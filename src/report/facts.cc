@@ -1,12 +1,36 @@
 #include "report/facts.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cinttypes>
 #include <cstdio>
+#include <system_error>
 
 #include "d88reader/d88_format.h"
 #include "d88reader/track_records.h"
 
 namespace report {
+namespace {
+
+// The limit in bytes that the reader's line for a stream that went on past
+// it names ("only the first 256 MiB of a stream are read"); nullopt for any
+// other line. The reader gives the line alone.
+std::optional<std::int64_t> StreamLimitOf(std::string_view problem) {
+  constexpr std::string_view kBefore = "only the first ";
+  constexpr std::string_view kMebibytes = " MiB of a stream are read";
+  constexpr std::string_view kBytes = " bytes of a stream are read";
+  if (problem.substr(0, kBefore.size()) != kBefore) return std::nullopt;
+  problem.remove_prefix(kBefore.size());
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(problem.data(), problem.data() + problem.size(), number);
+  if (error != std::errc() || number < 0) return std::nullopt;
+  const std::string_view unit(end, static_cast<std::size_t>(problem.data() + problem.size() - end));
+  if (unit == kMebibytes && number <= (INT64_MAX >> 20)) return number << 20;
+  if (unit == kBytes) return number;
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::string MediaName(std::int32_t media) {
   if (const char* name = d88::MediaTypeName(media)) return name;
@@ -15,10 +39,64 @@ std::string MediaName(std::int32_t media) {
   return text;
 }
 
-std::string NotRecognisedReason(std::int32_t delivered) {
-  if (delivered == 0) return "no boot sector";
-  if (delivered < kSectorBytes) return "a boot sector of only " + std::to_string(delivered) + " bytes";
+std::string_view MediaCode(std::int32_t media) {
+  switch (media) {
+    case d88::kMedia2D:
+      return "2d";
+    case d88::kMedia2DD:
+      return "2dd";
+    case d88::kMedia2HD:
+      return "2hd";
+  }
+  return "other";
+}
+
+std::string_view StatusCode(std::uint8_t status) {
+  switch (status & d88::kStatusMask) {
+    case d88::kStatusNormal:
+      return "normal";
+    case d88::kStatusDeleted:
+      return "deleted";
+    case d88::kStatusIdCrcError:
+      return "id_crc_error";
+    case d88::kStatusDataCrcError:
+      return "data_crc_error";
+    case d88::kStatusNoAddressMark:
+      return "no_address_mark";
+    case d88::kStatusNoDataMark:
+      return "no_data_mark";
+  }
+  return "other_error";
+}
+
+NotRecognised NotRecognisedOf(std::int32_t delivered) {
+  if (delivered == 0) return {NotRecognised::Why::kNoBootSector, 0};
+  if (delivered < kSectorBytes) return {NotRecognised::Why::kShortBootSector, delivered};
+  return {NotRecognised::Why::kNoMark, delivered};
+}
+
+std::string NotRecognisedText(const NotRecognised& reason) {
+  switch (reason.why) {
+    case NotRecognised::Why::kNoBootSector:
+      return "no boot sector";
+    case NotRecognised::Why::kShortBootSector:
+      return "a boot sector of only " + std::to_string(reason.bytes) + " bytes";
+    case NotRecognised::Why::kNoMark:
+      break;
+  }
   return "no mark";
+}
+
+std::string_view NotRecognisedCode(NotRecognised::Why why) {
+  switch (why) {
+    case NotRecognised::Why::kNoBootSector:
+      return "no_boot_sector";
+    case NotRecognised::Why::kShortBootSector:
+      return "short_boot_sector";
+    case NotRecognised::Why::kNoMark:
+      break;
+  }
+  return "no_mark";
 }
 
 std::int32_t PresentTracks(const d88::D88Reader& reader) {
@@ -27,11 +105,11 @@ std::int32_t PresentTracks(const d88::D88Reader& reader) {
   return tracks;
 }
 
-std::string BootSectorProblem(d88::D88Reader& reader, const BootSector& boot) {
-  if (boot.delivered == 0) return "";
+std::int32_t BadBootStatus(d88::D88Reader& reader, const BootSector& boot) {
+  if (boot.delivered == 0) return -1;
   const std::int32_t status = BootSectorStatus(reader);
-  if (status < 0 || !d88::IsBadStatus(static_cast<std::uint8_t>(status))) return "";
-  return d88::StatusText(static_cast<std::uint8_t>(status));
+  if (status < 0 || !d88::IsBadStatus(static_cast<std::uint8_t>(status))) return -1;
+  return status;
 }
 
 std::string RunProblemText(const RunProblem& problem) {
@@ -51,17 +129,79 @@ std::string RunProblemText(const RunProblem& problem) {
   return text + ": " + status;
 }
 
-std::string FileProblem(const d88::D88Reader& reader) {
-  if (reader.GetReadErrorCount() > 0) {
-    return "read error at offset " + std::to_string(reader.GetReadErrorOffset()) + ": " +
-           reader.GetReadErrorReason();
+std::string_view RunProblemCode(RunProblem::Why why) {
+  switch (why) {
+    case RunProblem::Why::kMissing:
+      return "missing";
+    case RunProblem::Why::kShort:
+      return "short";
+    case RunProblem::Why::kReadError:
+      return "read_error";
+    case RunProblem::Why::kBad:
+      break;
   }
-  return reader.GetStreamProblem();
+  return "bad";
 }
 
-std::string_view DensityName(std::int32_t fm, std::int32_t count) {
-  if (fm == 0) return "MFM";
-  return fm == count ? "FM" : "mixed";
+FileError OpenFailure(const d88::D88Reader& reader) {
+  const std::string_view stream = reader.GetStreamProblem();
+  if (!stream.empty()) return {FileError::Code::kStreamCopyFailed, std::nullopt, std::string(stream)};
+  return {FileError::Code::kCannotOpen, std::nullopt, reader.GetOpenError()};
+}
+
+std::optional<FileError> FileProblem(const d88::D88Reader& reader) {
+  if (reader.GetReadErrorCount() > 0) {
+    return FileError{FileError::Code::kReadError, reader.GetReadErrorOffset(), reader.GetReadErrorReason()};
+  }
+  const std::string_view stream = reader.GetStreamProblem();
+  if (stream.empty()) return std::nullopt;
+  if (const std::optional<std::int64_t> limit = StreamLimitOf(stream)) {
+    return FileError{FileError::Code::kStreamPastLimit, limit, std::nullopt};
+  }
+  return FileError{FileError::Code::kStreamCopyFailed, std::nullopt, std::string(stream)};
+}
+
+std::string_view FileErrorCode(FileError::Code code) {
+  switch (code) {
+    case FileError::Code::kCannotOpen:
+      return "cannot_open";
+    case FileError::Code::kReadError:
+      return "read_error";
+    case FileError::Code::kStreamCopyFailed:
+      return "stream_copy_failed";
+    case FileError::Code::kStreamPastLimit:
+      break;
+  }
+  return "stream_past_limit";
+}
+
+Density DensityOf(std::int32_t fm, std::int32_t count) {
+  if (fm == 0) return Density::kMfm;
+  return fm == count ? Density::kFm : Density::kMixed;
+}
+
+std::string_view DensityName(Density density) {
+  switch (density) {
+    case Density::kMfm:
+      return "MFM";
+    case Density::kFm:
+      return "FM";
+    case Density::kMixed:
+      break;
+  }
+  return "mixed";
+}
+
+std::string_view DensityCode(Density density) {
+  switch (density) {
+    case Density::kMfm:
+      return "mfm";
+    case Density::kFm:
+      return "fm";
+    case Density::kMixed:
+      break;
+  }
+  return "mixed";
 }
 
 }  // namespace report

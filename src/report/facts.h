@@ -1,9 +1,11 @@
-// What the text and the JSON report say alike, worked out once.
+// What the text and the JSON report say alike, worked out once: the text
+// report words it, the JSON document gives it as codes and numbers.
 
 #ifndef D88_REPORT_FACTS_H_
 #define D88_REPORT_FACTS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,31 +24,67 @@ struct Options {
 
 // "2D", "2DD", "2HD", or the byte as "0xNN".
 std::string MediaName(std::int32_t media);
+// "2d", "2dd", "2hd" or "other".
+std::string_view MediaCode(std::int32_t media);
 
-// Why d88cut passes over an image whose boot sector read delivered
-// `delivered` bytes: "no boot sector", "a boot sector of only N bytes",
-// "no mark".
-std::string NotRecognisedReason(std::int32_t delivered);
+// The code of a status byte, by its high four bits: "normal", "deleted",
+// "id_crc_error", "data_crc_error", "no_address_mark", "no_data_mark", or
+// "other_error" for the drive's other complaints.
+std::string_view StatusCode(std::uint8_t status);
+
+// Why d88cut passes over an image whose boot sector read delivered some
+// bytes, or that nothing in them says it is.
+struct NotRecognised {
+  enum class Why { kNoBootSector, kShortBootSector, kNoMark };
+  Why why;
+  std::int32_t bytes;  // the boot sector's bytes
+};
+NotRecognised NotRecognisedOf(std::int32_t delivered);
+// "no boot sector", "a boot sector of only N bytes", "no mark".
+std::string NotRecognisedText(const NotRecognised& reason);
+// "no_boot_sector", "short_boot_sector", "no_mark".
+std::string_view NotRecognisedCode(NotRecognised::Why why);
 
 // Tracks of the selected disk that lead to records.
 std::int32_t PresentTracks(const d88::D88Reader& reader);
 
-// The boot sector's status text when the image marks it bad, else "".
-std::string BootSectorProblem(d88::D88Reader& reader, const BootSector& boot);
+// The boot sector's status byte when the image marks it bad, else -1.
+std::int32_t BadBootStatus(d88::D88Reader& reader, const BootSector& boot);
 
 // "track 45 sector 14 missing", "track 20 sector 1: 100 of 256 bytes",
 // "track 23 sector 5: data CRC error", "track 23 sector 9: read error"; a
 // short sector that is also marked bad has both: "track 20 sector 1: 100 of
 // 256 bytes, data CRC error".
 std::string RunProblemText(const RunProblem& problem);
+// "missing", "short", "bad", "read_error".
+std::string_view RunProblemCode(RunProblem::Why why);
 
-// What of the reader's file could not be read: its first read error ("read
-// error at offset N: REASON"), or what of a stream was left unread; "" when
-// nothing.
-std::string FileProblem(const d88::D88Reader& reader);
+// What of a file could not be opened or read.
+struct FileError {
+  enum class Code { kCannotOpen, kReadError, kStreamCopyFailed, kStreamPastLimit };
+  Code code;
+  // cannot_open: none; read_error: where the first one met the file;
+  // stream_copy_failed: none; stream_past_limit: the limit in bytes.
+  std::optional<std::int64_t> offset;
+  // cannot_open and read_error: the system's words; stream_copy_failed:
+  // the whole line for people; stream_past_limit: none.
+  std::optional<std::string> reason;
+};
+// Why the reader's last Open failed.
+FileError OpenFailure(const d88::D88Reader& reader);
+// What of the reader's open file could not be read: its first read error,
+// or what of a stream was left unread; nullopt when nothing.
+std::optional<FileError> FileProblem(const d88::D88Reader& reader);
+// "cannot_open", "read_error", "stream_copy_failed", "stream_past_limit".
+std::string_view FileErrorCode(FileError::Code code);
 
-// "MFM", "FM" or "mixed" for records of which `fm` of `count` are FM.
-std::string_view DensityName(std::int32_t fm, std::int32_t count);
+enum class Density { kMfm, kFm, kMixed };
+// Of records of which `fm` of `count` are FM.
+Density DensityOf(std::int32_t fm, std::int32_t count);
+// "MFM", "FM" or "mixed".
+std::string_view DensityName(Density density);
+// "mfm", "fm" or "mixed".
+std::string_view DensityCode(Density density);
 
 }  // namespace report
 

@@ -1,9 +1,10 @@
 #include "report/image_report.h"
 
-#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "d88reader/d88_format.h"
 
@@ -11,9 +12,6 @@ namespace {
 
 // A line longer than this is written out in pieces.
 constexpr std::size_t kLongLine = 64 * 1024;
-
-// Size codes whose sector size, 128 << N, is shown as a number.
-constexpr std::uint8_t kLargestShownSizeCode = 48;
 
 void AppendNumber(std::string& text, std::int64_t value) {
   char digits[24];
@@ -69,6 +67,35 @@ void AppendIds(std::string& text, const std::uint8_t* ids, std::int32_t count) {
   }
 }
 
+// What is odd about a record, in words: "data CRC error", "ID says C2 H1",
+// "100 of 256 bytes", "count 20".
+void AppendOdd(std::string& text, report::Odd odd, const d88::TrackRecord& record) {
+  switch (odd) {
+    case report::Odd::kBadStatus:
+      text += d88::StatusText(record.status);
+      return;
+    case report::Odd::kDeleted:
+      text += "deleted data";
+      return;
+    case report::Odd::kIdNotTrack:
+      Append(text, "ID says C", std::int64_t{record.c}, " H", std::int64_t{record.h});
+      return;
+    case report::Odd::kDuplicateId:
+      text += "duplicate ID";
+      return;
+    case report::Odd::kShortData:
+      if (record.n >= report::kLargestShownSizeCode) {
+        Append(text, std::int64_t{record.held}, " bytes for N", std::int64_t{record.n});
+      } else {
+        Append(text, std::int64_t{record.held}, " of ", std::int64_t{d88::kSectorSizeBase} << record.n, " bytes");
+      }
+      return;
+    case report::Odd::kCountMismatch:
+      Append(text, "count ", std::int64_t{record.sectorCount});
+      return;
+  }
+}
+
 }  // namespace
 
 ImageReport::ImageReport()
@@ -103,10 +130,10 @@ void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report
   if (disk != nullptr) {
     line += disk->label;
   } else {
-    Append(line, "not recognised: ", report::NotRecognisedReason(boot.delivered));
+    Append(line, "not recognised: ", report::NotRecognisedText(report::NotRecognisedOf(boot.delivered)));
   }
-  const std::string bootProblem = report::BootSectorProblem(reader, boot);
-  if (!bootProblem.empty()) Append(line, ", boot sector: ", bootProblem);
+  const std::int32_t bootStatus = report::BadBootStatus(reader, boot);
+  if (bootStatus >= 0) Append(line, ", boot sector: ", d88::StatusText(static_cast<std::uint8_t>(bootStatus)));
   line += '\n';
   out.WriteNative(line);
   if (disk != nullptr) WriteCut(reader, *disk, out);
@@ -163,24 +190,20 @@ void ImageReport::WriteMap(d88::D88Reader& reader, console::TextOutput& out) {
   std::string& line = line_;
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     if (!reader.HasTrack(track)) continue;
-    records_.clear();
-    d88::TrackRecordWalk walk(reader, track);
-    std::int32_t fm = 0;
-    for (d88::TrackRecord record; walk.Next(record);) {
-      fm += record.IsFm() ? 1 : 0;
-      records_.push_back(record);
-    }
-    const auto count = static_cast<std::int32_t>(records_.size());
+    map_.Walk(reader, track);
+    const std::int32_t count = map_.Count();
     line = "      track ";
     AppendNumber(line, track);
-    if (count == 0) {
+    const std::optional<report::Density> density = map_.TrackDensity();
+    if (!density) {
       line += ": no sector header\n";
       out.WriteNative(line);
       continue;
     }
-    Append(line, ": ", count, count == 1 ? " sector  " : " sectors  ", report::DensityName(fm, count));
+    Append(line, ": ", count, count == 1 ? " sector  " : " sectors  ", report::DensityName(*density));
+    const std::vector<d88::TrackRecord>& records = map_.Records();
     for (std::int32_t i = 0; i < count; ++i) {
-      const d88::TrackRecord& record = records_[static_cast<std::size_t>(i)];
+      const d88::TrackRecord& record = records[static_cast<std::size_t>(i)];
       std::uint8_t* id = ids_.data() + i * d88::kSectorIdSize;
       id[d88::kIdCOffset] = record.c;
       id[d88::kIdHOffset] = record.h;
@@ -188,46 +211,17 @@ void ImageReport::WriteMap(d88::D88Reader& reader, console::TextOutput& out) {
       id[d88::kIdNOffset] = record.n;
     }
     AppendIds(line, ids_.data(), count);
-
-    // A later record with the ID of an earlier one is never read.
-    sortedIds_.clear();
-    for (std::int32_t i = 0; i < count; ++i) sortedIds_.emplace_back(records_[static_cast<std::size_t>(i)].Id(), i);
-    std::sort(sortedIds_.begin(), sortedIds_.end());
-    duplicate_.assign(static_cast<std::size_t>(count), false);
-    for (std::size_t i = 1; i < sortedIds_.size(); ++i) {
-      if (sortedIds_[i].first == sortedIds_[i - 1].first) {
-        duplicate_[static_cast<std::size_t>(sortedIds_[i].second)] = true;
-      }
-    }
-
-    const std::int32_t cylinder = CylinderOf(track);
-    const std::int32_t head = HeadOf(track);
     for (std::int32_t i = 0; i < count; ++i) {
-      const d88::TrackRecord& record = records_[static_cast<std::size_t>(i)];
+      const report::Oddities oddities = map_.OdditiesOf(i);
+      if (oddities.Empty()) continue;
+      const d88::TrackRecord& record = records[static_cast<std::size_t>(i)];
+      Append(line, "  R", std::int64_t{record.r}, ": ");
       bool first = true;
-      const auto odd = [&](const auto&... pieces) {
-        if (first) Append(line, "  R", std::int64_t{record.r}, ": ");
+      oddities.ForEach([&](report::Odd odd) {
         if (!first) line += ", ";
         first = false;
-        Append(line, pieces...);
-      };
-      if (record.IsBad()) odd(d88::StatusText(record.status));
-      if (record.deletedMark != 0 || (record.status & d88::kStatusMask) == d88::kStatusDeleted) {
-        odd(std::string_view("deleted data"));
-      }
-      if (record.c != cylinder || record.h != head) {
-        odd(std::string_view("ID says C"), std::int64_t{record.c}, std::string_view(" H"), std::int64_t{record.h});
-      }
-      if (duplicate_[static_cast<std::size_t>(i)]) odd(std::string_view("duplicate ID"));
-      // 128 << N outgrows any data size from N = 9 on, and 64 bits from
-      // N = 57 on.
-      if (record.n >= kLargestShownSizeCode) {
-        odd(std::int64_t{record.held}, std::string_view(" bytes for N"), std::int64_t{record.n});
-      } else if (const std::int64_t expected = std::int64_t{d88::kSectorSizeBase} << record.n;
-                 record.held < expected) {
-        odd(std::int64_t{record.held}, std::string_view(" of "), expected, std::string_view(" bytes"));
-      }
-      if (record.sectorCount != count) odd(std::string_view("count "), std::int64_t{record.sectorCount});
+        AppendOdd(line, odd, record);
+      });
       FlushLongLine(out);
     }
     line += '\n';

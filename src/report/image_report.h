@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "catalogue/cut_catalogue.h"
@@ -15,6 +14,7 @@
 #include "d88reader/d88_reader.h"
 #include "d88reader/track_records.h"
 #include "report/facts.h"
+#include "report/track_map.h"
 
 // Reports images of an open reader, each by the catalogue d88cut cuts by.
 // Holds the buffers the reads land in, so that nothing is allocated per
@@ -45,9 +45,7 @@ class ImageReport {
 
   std::unique_ptr<SectorBuffer> run_;
   std::vector<std::uint8_t> ids_;
-  std::vector<d88::TrackRecord> records_;
-  std::vector<std::pair<std::uint32_t, std::int32_t>> sortedIds_;  // ID, place on the track
-  std::vector<bool> duplicate_;
+  report::TrackMap map_;
   std::string line_;  // keeps its room from one line to the next
 };
 

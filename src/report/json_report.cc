@@ -21,7 +21,8 @@ JsonReport::JsonReport(report::DocumentOutput& output, const report::Options& op
 JsonReport::~JsonReport() = default;
 
 void JsonReport::BeginDocument() {
-  json_.Text("{\"files\": [");
+  json_.Number("{\"version\": ", kVersion);
+  json_.Text(", \"files\": [");
   firstFile_ = true;
 }
 
@@ -30,27 +31,45 @@ void JsonReport::EndDocument() {
   json_.Flush();
 }
 
-void JsonReport::BeginFile(std::string_view path) {
+void JsonReport::BeginFile(std::string_view path) { BeginFile(path, true); }
+
+void JsonReport::BeginFile(std::string_view path, bool opened) {
   json_.Text(firstFile_ ? "\n{\"path\": " : ",\n{\"path\": ");
   firstFile_ = false;
   json_.String(path);
-  json_.Text(", \"images\": [");
+  // Every file opened is read as a D88 file.
+  json_.Text(opened ? ", \"format\": \"d88\"" : ", \"format\": null");
+  json_.Text(", \"problem\": null, \"images\": [");
   firstImage_ = true;
 }
 
-void JsonReport::EndFile(std::string_view error) {
+void JsonReport::EndFile(const std::optional<report::FileError>& error) {
   json_.Text(firstImage_ ? "], \"error\": " : "\n], \"error\": ");
-  if (error.empty()) {
+  if (!error) {
     json_.Null();
   } else {
-    json_.String(error);
+    json_.Text("{\"code\": ");
+    json_.String(report::FileErrorCode(error->code));
+    json_.Text(", \"offset\": ");
+    if (error->offset) {
+      json_.Number(*error->offset);
+    } else {
+      json_.Null();
+    }
+    json_.Text(", \"reason\": ");
+    if (error->reason) {
+      json_.String(*error->reason);
+    } else {
+      json_.Null();
+    }
+    json_.Text("}");
   }
   json_.Text("}");
 }
 
-void JsonReport::WriteUnopened(std::string_view path, std::string_view reason) {
-  BeginFile(path);
-  EndFile(reason);
+void JsonReport::WriteUnopened(std::string_view path, const report::FileError& error) {
+  BeginFile(path, false);
+  EndFile(error);
 }
 
 void JsonReport::WriteFile(d88::D88Reader& reader, std::string_view path) {
@@ -59,20 +78,33 @@ void JsonReport::WriteFile(d88::D88Reader& reader, std::string_view path) {
   EndFile(report::FileProblem(reader));
 }
 
+// {"code": "data_crc_error", "byte": 176}, or null for -1.
+void JsonReport::WriteStatus(std::int32_t status) {
+  if (status < 0) {
+    json_.Null();
+    return;
+  }
+  json_.Text("{\"code\": ");
+  json_.String(report::StatusCode(static_cast<std::uint8_t>(status)));
+  json_.Number(", \"byte\": ", status);
+  json_.Text("}");
+}
+
 void JsonReport::WriteImage(d88::D88Reader& reader, std::int32_t index) {
   json_.Text(firstImage_ ? "\n{\"index\": " : ",\n{\"index\": ");
   firstImage_ = false;
   json_.Number(index);
   if (!reader.SelectDisk(index)) {
-    json_.Text(", \"error\": \"header cannot be read\"}");
+    json_.Text(", \"error\": {\"code\": \"header_unreadable\"}}");
     return;
   }
   reader.SetSectorRange(kFirstSector, kLastSector);
   json_.Number(", \"offset\": ", reader.GetDiskStart());
   json_.Number(", \"size\": ", reader.GetDiskSize());
-  json_.Text(", \"media\": ");
-  json_.String(report::MediaName(reader.GetMediaType()));
-  json_.Text(", \"write_protected\": ");
+  json_.Text(", \"media\": {\"code\": ");
+  json_.String(report::MediaCode(reader.GetMediaType()));
+  json_.Number(", \"byte\": ", reader.GetMediaType());
+  json_.Text("}, \"write_protected\": ");
   json_.Bool(reader.GetWriteProtect() != 0);
   const std::string_view name = reader.GetDiskName();
   json_.Text(", \"name\": ");
@@ -93,15 +125,14 @@ void JsonReport::WriteImage(d88::D88Reader& reader, std::int32_t index) {
   if (boot.disk != nullptr) {
     json_.Null();
   } else {
-    json_.String(report::NotRecognisedReason(boot.delivered));
+    const report::NotRecognised reason = report::NotRecognisedOf(boot.delivered);
+    json_.Text("{\"code\": ");
+    json_.String(report::NotRecognisedCode(reason.why));
+    if (reason.why == report::NotRecognised::Why::kShortBootSector) json_.Number(", \"bytes\": ", reason.bytes);
+    json_.Text("}");
   }
-  const std::string bootProblem = report::BootSectorProblem(reader, boot);
   json_.Text(", \"boot_status\": ");
-  if (bootProblem.empty()) {
-    json_.Null();
-  } else {
-    json_.String(bootProblem);
-  }
+  WriteStatus(report::BadBootStatus(reader, boot));
   json_.Text(", \"cut\": [");
   if (boot.disk != nullptr) WriteCut(reader, *boot.disk);
   json_.Text("]");
@@ -120,51 +151,71 @@ void JsonReport::WriteCut(d88::D88Reader& reader, const DiskKind& disk) {
     json_.Number(", \"size\": ", entry.size);
     json_.Text(", \"stop\": ");
     RunProblem problem;
-    if (!FirstRunProblem(outcome, problem)) {
-      json_.Null();
+    if (FirstRunProblem(outcome, problem)) {
+      WriteStop(problem);
     } else {
-      constexpr std::string_view kWhy[] = {"missing", "short", "bad", "read error"};
-      json_.Number("{\"track\": ", problem.track);
-      json_.Number(", \"sector\": ", problem.sector);
-      json_.Text(", \"why\": ");
-      json_.String(kWhy[static_cast<int>(problem.why)]);
-      json_.Number(", \"bytes\": ", problem.bytes);
-      json_.Text(", \"status\": ");
-      if (problem.status >= 0) {
-        json_.String(d88::StatusText(static_cast<std::uint8_t>(problem.status)));
-      } else {
-        json_.Null();
-      }
-      json_.Text("}");
+      json_.Null();
     }
     json_.Text("}");
   }
 }
 
-// Records go out as they are walked: a track may list 65535 of them.
+void JsonReport::WriteStop(const RunProblem& problem) {
+  json_.Number("{\"track\": ", problem.track);
+  json_.Number(", \"sector\": ", problem.sector);
+  json_.Text(", \"why\": ");
+  json_.String(report::RunProblemCode(problem.why));
+  json_.Number(", \"bytes\": ", problem.bytes);
+  json_.Number(", \"sector_size\": ", kSectorBytes);
+  json_.Text(", \"status\": ");
+  WriteStatus(problem.status);
+  json_.Text("}");
+}
+
+// A track's records go out one by one: a track may list 65535 of them.
 void JsonReport::WriteMap(d88::D88Reader& reader) {
   json_.Text(", \"map\": [");
   bool firstTrack = true;
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     if (!reader.HasTrack(track)) continue;
+    map_.Walk(reader, track);
     json_.Text(firstTrack ? "\n{\"track\": " : ",\n{\"track\": ");
     firstTrack = false;
     json_.Number(track);
+    json_.Text(", \"density\": ");
+    if (const std::optional<report::Density> density = map_.TrackDensity()) {
+      json_.String(report::DensityCode(*density));
+    } else {
+      json_.Null();
+    }
     json_.Text(", \"records\": [");
-    d88::TrackRecordWalk walk(reader, track);
-    for (d88::TrackRecord record; walk.Next(record);) {
-      json_.Text(walk.Walked() == 1 ? "{\"c\": " : ", {\"c\": ");
+    const std::vector<d88::TrackRecord>& records = map_.Records();
+    for (std::int32_t i = 0; i < map_.Count(); ++i) {
+      const d88::TrackRecord& record = records[static_cast<std::size_t>(i)];
+      json_.Text(i == 0 ? "{\"c\": " : ", {\"c\": ");
       json_.Number(record.c);
       json_.Number(", \"h\": ", record.h);
       json_.Number(", \"r\": ", record.r);
       json_.Number(", \"n\": ", record.n);
-      json_.Text(record.IsFm() ? ", \"density\": \"FM\", \"deleted\": " : ", \"density\": \"MFM\", \"deleted\": ");
+      json_.Number(", \"count\": ", record.sectorCount);
+      json_.Text(", \"density\": ");
+      json_.String(report::DensityCode(record.IsFm() ? report::Density::kFm : report::Density::kMfm));
+      json_.Text(", \"deleted\": ");
       json_.Bool(record.deletedMark != 0);
-      json_.Number(", \"status\": ", record.status);
+      json_.Text(", \"status\": ");
+      WriteStatus(record.status);
       json_.Number(", \"size\": ", record.dataSize);
       json_.Number(", \"offset\": ", record.offset);
       json_.Number(", \"held\": ", record.held);
-      json_.Text("}");
+      json_.Text(", \"odd\": [");
+      bool firstOdd = true;
+      map_.OdditiesOf(i).ForEach([&](report::Odd odd) {
+        json_.Text(firstOdd ? "\"" : ", \"");
+        firstOdd = false;
+        json_.Text(report::OddCode(odd));
+        json_.Text("\"");
+      });
+      json_.Text("]}");
     }
     json_.Text("]}");
   }

@@ -1,20 +1,23 @@
 // What d88info says of D88 files, as one JSON document for scripts and web
-// pages: the same facts as the text report, written as they are worked out.
+// pages: the same facts as the text report, as codes and numbers, written as
+// they are worked out.
 //
-//   {"files": [
-//   {"path": ..., "images": [
+//   {"version": 1, "files": [
+//   {"path": ..., "format": "d88", "problem": null, "images": [
 //   {"index": 0, "offset": 0, ..., "cut": [...], "map": [...]}
 //   ], "error": null}
 //   ]}
 //
-// The names and values are described in doc/d88info.1.
+// The members and codes are described in doc/d88info.1, and
+// doc/d88info.schema.json holds them as a JSON Schema. A change to either is
+// a new version.
 
 #ifndef D88_REPORT_JSON_REPORT_H_
 #define D88_REPORT_JSON_REPORT_H_
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "catalogue/cut_catalogue.h"
@@ -22,15 +25,20 @@
 #include "d88reader/d88_reader.h"
 #include "report/facts.h"
 #include "report/json_writer.h"
+#include "report/track_map.h"
 
 class JsonReport {
  public:
+  // The version of the document's members and codes.
+  static constexpr int kVersion = 1;
+
   JsonReport(report::DocumentOutput& output, const report::Options& options);
   ~JsonReport();
   JsonReport(const JsonReport&) = delete;
   JsonReport& operator=(const JsonReport&) = delete;
 
-  // {"files": [ ... ]} and a line end. Everything else goes in between.
+  // {"version": 1, "files": [ ... ]} and a line end. Everything else goes
+  // in between.
   void BeginDocument();
   void EndDocument();
 
@@ -38,24 +46,27 @@ class JsonReport {
   // first read error or what of a stream was not read.
   void WriteFile(d88::D88Reader& reader, std::string_view path);
   // A file that could not be opened, and why.
-  void WriteUnopened(std::string_view path, std::string_view reason);
+  void WriteUnopened(std::string_view path, const report::FileError& error);
 
   // The pieces of WriteFile, for a caller that reports between images.
   void BeginFile(std::string_view path);
   void WriteImage(d88::D88Reader& reader, std::int32_t index);
-  // `error` empty: null.
-  void EndFile(std::string_view error);
+  void EndFile(const std::optional<report::FileError>& error);
 
   // Hands what is buffered to the output.
   void Flush() { json_.Flush(); }
 
  private:
+  void BeginFile(std::string_view path, bool opened);
+  void WriteStatus(std::int32_t status);
   void WriteCut(d88::D88Reader& reader, const DiskKind& disk);
+  void WriteStop(const RunProblem& problem);
   void WriteMap(d88::D88Reader& reader);
 
   report::JsonWriter json_;
   report::Options options_;
   std::unique_ptr<SectorBuffer> run_;
+  report::TrackMap map_;
   bool firstFile_ = true;
   bool firstImage_ = true;
 };

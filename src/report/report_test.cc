@@ -1,20 +1,24 @@
 // The report library in-process, as a web page or another program calls it:
-// the JSON document from memory, the text of runs that meet bad sectors, and
-// the pieces the document is made of.
+// the JSON document from memory beside the text report of the same disks,
+// and the pieces the document is made of.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/text_output.h"
 #include "console/unicode_text.h"
 #include "cut/cut_run.h"
+#include "d88reader/d88_format.h"
 #include "d88reader/memory_file.h"
+#include "report/facts.h"
 #include "report/image_report.h"
 #include "report/json_report.h"
 #include "report/json_writer.h"
@@ -128,6 +132,12 @@ TEST(JsonParserTest, RefusesWhatTheRfcForbids) {
   EXPECT_EQ((*value)["b"].Str(), "\xC3\xA9\xF0\x9F\x98\x80");
 }
 
+// {"code": ..., "byte": ...} as the document gives a status or media type.
+void ExpectCode(const JsonValue& value, const char* code, std::int64_t byte) {
+  EXPECT_EQ(value["code"].Str(), code);
+  EXPECT_EQ(value["byte"].Int(), byte);
+}
+
 TEST(JsonReportTest, TheDamagedDiskAsScriptsReadIt) {
   Image image = expected::DiskA();
   image.name = "GAME \x94\x46\x1B";
@@ -137,16 +147,19 @@ TEST(JsonReportTest, TheDamagedDiskAsScriptsReadIt) {
   options.map = true;
   const JsonValue document = JsonOf(d88test::BuildFile({image, expected::PlainDisk()}), options);
 
+  EXPECT_EQ(document["version"].Int(), 1);
   ASSERT_EQ(document["files"].items.size(), 1u);
   const JsonValue& file = document["files"][0];
   EXPECT_EQ(file["path"].Str(), "set.d88");
+  EXPECT_EQ(file["format"].Str(), "d88");
+  EXPECT_TRUE(file["problem"].IsNull());
   EXPECT_TRUE(file["error"].IsNull());
   ASSERT_EQ(file["images"].items.size(), 2u);
   const JsonValue& disk = file["images"][0];
   EXPECT_EQ(disk["index"].Int(), 0);
   EXPECT_EQ(disk["offset"].Int(), 0);
   EXPECT_EQ(disk["size"].Int(), static_cast<std::int64_t>(image.Build().size()));
-  EXPECT_EQ(disk["media"].Str(), "2D");
+  ExpectCode(disk["media"], "2d", 0);
   EXPECT_TRUE(disk["write_protected"].boolean);
   EXPECT_EQ(disk["name"].Str(), "GAME \xE8\xAA\x8D\x1B");
   EXPECT_EQ(disk["name_bytes"].Str(), "47414d452094461b");
@@ -154,7 +167,7 @@ TEST(JsonReportTest, TheDamagedDiskAsScriptsReadIt) {
   EXPECT_EQ(disk["table_entries"].Int(), 164);
   EXPECT_EQ(disk["disk"].Str(), "A");
   EXPECT_TRUE(disk["reason"].IsNull());
-  EXPECT_EQ(disk["boot_status"].Str(), "ID CRC error");
+  ExpectCode(disk["boot_status"], "id_crc_error", 0xA0);
 
   const struct {
     const char* file;
@@ -165,11 +178,12 @@ TEST(JsonReportTest, TheDamagedDiskAsScriptsReadIt) {
     const char* why;
     std::int64_t bytes;
     const char* status;  // nullptr: null
+    std::int64_t statusByte;
   } cuts[] = {
-      {"DRIVER", 3072, 3072, -1, 0, "", 0, nullptr},
-      {"MAIN", 7168, 7168, 23, 5, "bad", 256, "data CRC error"},
-      {"OP", 768, 1792, 14, 6, "missing", 0, nullptr},
-      {"ED", 4096, 7424, 20, 1, "short", 100, nullptr},
+      {"DRIVER", 3072, 3072, -1, 0, "", 0, nullptr, 0},
+      {"MAIN", 7168, 7168, 23, 5, "bad", 256, "data_crc_error", 0xB0},
+      {"OP", 768, 1792, 14, 6, "missing", 0, nullptr, 0},
+      {"ED", 4096, 7424, 20, 1, "short", 100, nullptr, 0},
   };
   ASSERT_EQ(disk["cut"].items.size(), std::size(cuts));
   for (std::size_t i = 0; i < std::size(cuts); ++i) {
@@ -187,10 +201,11 @@ TEST(JsonReportTest, TheDamagedDiskAsScriptsReadIt) {
     EXPECT_EQ(stop["sector"].Int(), cuts[i].sector);
     EXPECT_EQ(stop["why"].Str(), cuts[i].why);
     EXPECT_EQ(stop["bytes"].Int(), cuts[i].bytes);
+    EXPECT_EQ(stop["sector_size"].Int(), 256);
     if (cuts[i].status == nullptr) {
       EXPECT_TRUE(stop["status"].IsNull());
     } else {
-      EXPECT_EQ(stop["status"].Str(), cuts[i].status);
+      ExpectCode(stop["status"], cuts[i].status, cuts[i].statusByte);
     }
   }
 
@@ -205,26 +220,48 @@ TEST(JsonReportTest, TheDamagedDiskAsScriptsReadIt) {
   EXPECT_EQ(boot["h"].Int(), 0);
   EXPECT_EQ(boot["r"].Int(), 1);
   EXPECT_EQ(boot["n"].Int(), 1);
-  EXPECT_EQ(boot["density"].Str(), "MFM");
+  EXPECT_EQ(boot["count"].Int(), 16);
+  EXPECT_EQ(boot["density"].Str(), "mfm");
   EXPECT_FALSE(boot["deleted"].boolean);
-  EXPECT_EQ(boot["status"].Int(), 0xA0);
+  ExpectCode(boot["status"], "id_crc_error", 0xA0);
   EXPECT_EQ(boot["size"].Int(), 256);
   EXPECT_EQ(boot["offset"].Int(), d88::kHeaderSize);
   EXPECT_EQ(boot["held"].Int(), 256);
   EXPECT_TRUE(record(0, 8)["deleted"].boolean);
-  EXPECT_EQ(record(0, 8)["status"].Int(), 0x10);
-  EXPECT_EQ(record(3, 7)["density"].Str(), "FM");
-  EXPECT_EQ(record(3, 8)["density"].Str(), "MFM");
+  ExpectCode(record(0, 8)["status"], "deleted", 0x10);
+  EXPECT_EQ(record(3, 7)["density"].Str(), "fm");
+  EXPECT_EQ(record(3, 8)["density"].Str(), "mfm");
   EXPECT_EQ(map[5]["records"].items.size(), 17u);
   EXPECT_EQ(record(5, 16)["r"].Int(), 3);
   EXPECT_EQ(record(7, 0)["c"].Int(), 2);
+  EXPECT_EQ(record(9, 3)["count"].Int(), 20);
   EXPECT_EQ(map[14]["records"].items.size(), 15u);
   EXPECT_EQ(record(20, 0)["size"].Int(), 100);
-  EXPECT_EQ(record(24, 1)["status"].Int(), 0xF0);
+  ExpectCode(record(24, 1)["status"], "no_data_mark", 0xF0);
+
+  // Each track's density, and what is odd about each record: the text map
+  // of the same disk says it in words (d88info_e2e_test).
+  const std::map<std::size_t, const char*> densities = {{3, "mixed"}, {4, "fm"}};
+  const std::map<std::pair<std::size_t, std::size_t>, std::vector<std::string>> odd = {
+      {{0, 0}, {"bad_status"}},   {{0, 8}, {"deleted"}},        {{5, 16}, {"duplicate_id"}},
+      {{7, 0}, {"id_not_track"}}, {{9, 3}, {"count_mismatch"}}, {{11, 1}, {"bad_status"}},
+      {{20, 0}, {"short_data"}},  {{23, 4}, {"bad_status"}},    {{24, 1}, {"bad_status"}},
+  };
+  for (std::size_t track = 0; track < map.items.size(); ++track) {
+    EXPECT_EQ(map[track]["density"].Str(), densities.contains(track) ? densities.at(track) : "mfm") << track;
+    for (std::size_t i = 0; i < map[track]["records"].items.size(); ++i) {
+      std::vector<std::string> codes;
+      for (const JsonValue& code : record(track, i)["odd"].items) codes.push_back(code.Str());
+      const auto expectedOdd = odd.find({track, i});
+      EXPECT_EQ(codes, expectedOdd == odd.end() ? std::vector<std::string>{} : expectedOdd->second)
+          << "track " << track << " record " << i;
+    }
+  }
 
   const JsonValue& plain = file["images"][1];
   EXPECT_TRUE(plain["disk"].IsNull());
-  EXPECT_EQ(plain["reason"].Str(), "no mark");
+  EXPECT_EQ(plain["reason"]["code"].Str(), "no_mark");
+  EXPECT_FALSE(plain["reason"].Has("bytes"));
   EXPECT_TRUE(plain["boot_status"].IsNull());
   EXPECT_TRUE(plain["cut"].items.empty());
 }
@@ -238,86 +275,125 @@ TEST(JsonReportTest, MapOnlyWhenAsked) {
   EXPECT_FALSE(JsonOf(bytes, {})["files"][0]["images"][0].Has("map"));
 }
 
-// Each status value of the first sector that is not whole, or marked bad,
-// as the text report and the JSON document name it: the sector ED stops at,
-// or one before it.
-TEST(RunProblemTest, FirstMissingShortOrBadSectorInRunOrder) {
-  const auto cut = [](int track, int r, std::uint8_t status, int bytes = 256) {
-    return [=](Image& image) {
-      expected::Record(image, track, r).status = status;
-      expected::Record(image, track, r).data.resize(static_cast<std::size_t>(bytes));
-    };
+// Several oddities of one record come in one order, in the text as in the
+// document, and a size code too large to work out 128 << N with is short.
+TEST(JsonReportTest, OdditiesInTheirOrder) {
+  Image image;
+  d88test::Track track = d88test::StandardTrack(3, 2);
+  d88test::SectorRecord& all = track.records[0];
+  all.status = 0x10;     // deleted data, by the status
+  all.c = 9;             // not the track's
+  all.data.resize(10);   // short
+  all.count = 7;
+  track.records.push_back(track.records[0]);
+  track.records.back().status = 0xB0;  // and bad, and a duplicate
+  track.records.back().deletedMark = 0x10;
+  track.records[1].n = 60;
+  image.SetTrack(3, track);
+  report::Options map;
+  map.map = true;
+  const std::vector<std::uint8_t> bytes = image.Build();
+  const std::string text = TextOf(bytes, map);
+  EXPECT_NE(text.find("  R1: deleted data, ID says C9 H1, 10 of 256 bytes, count 7"
+                      "  R2: 256 bytes for N60"
+                      "  R1: data CRC error, deleted data, ID says C9 H1, duplicate ID, 10 of 256 bytes, count 7\n"),
+            std::string::npos)
+      << text;
+  const JsonValue document = JsonOf(bytes, map);
+  const JsonValue& records = document["files"][0]["images"][0]["map"][0]["records"];
+  const std::vector<std::vector<std::string>> odd = {
+      {"deleted", "id_not_track", "short_data", "count_mismatch"},
+      {"short_data"},
+      {"bad_status", "deleted", "id_not_track", "duplicate_id", "short_data", "count_mismatch"},
   };
-  const struct {
-    const char* label;
-    std::function<void(Image&)> damage;
-    std::string text;  // ED's part of the report
-    const char* why;   // nullptr: no stop
-    const char* status;
-  } cases[] = {
-      {"normal", cut(19, 3, 0x00), "ED 7424/7424", nullptr, nullptr},
-      {"deleted data", cut(19, 3, 0x10), "ED 7424/7424", nullptr, nullptr},
-      {"ID CRC error", cut(19, 3, 0xA0), "ED 7424/7424 (track 19 sector 3: ID CRC error)", "bad", "ID CRC error"},
-      {"data CRC error", cut(19, 3, 0xB0), "ED 7424/7424 (track 19 sector 3: data CRC error)", "bad", "data CRC error"},
-      {"no address mark", cut(19, 3, 0xE0), "ED 7424/7424 (track 19 sector 3: no address mark)", "bad", "no address mark"},
-      {"no data mark", cut(19, 3, 0xF3), "ED 7424/7424 (track 19 sector 3: no data mark)", "bad", "no data mark"},
-      {"DMA boundary", cut(19, 3, 0x20), "ED 7424/7424 (track 19 sector 3: status 0x20)", "bad", "status 0x20"},
-      {"timeout", cut(19, 3, 0x90), "ED 7424/7424 (track 19 sector 3: status 0x90)", "bad", "status 0x90"},
-      {"bad data on the next track", cut(20, 13, 0xB0), "ED 7424/7424 (track 20 sector 13: data CRC error)", "bad", "data CRC error"},
-      {"bad before a short sector",
-       [](Image& image) {
-         expected::Record(image, 19, 16).status = 0xB0;
-         expected::Record(image, 20, 2).data.resize(10);
-       },
-       "ED 4352/7424 (track 19 sector 16: data CRC error)", "bad", "data CRC error"},
-      {"a short sector before a bad one",
-       [](Image& image) {
-         expected::Record(image, 19, 2).data.resize(10);
-         expected::Record(image, 19, 9).status = 0xB0;
-       },
-       "ED 256/7424 (track 19 sector 2: 10 of 256 bytes)", "short", nullptr},
-      {"short and bad", cut(19, 2, 0xB0, 10), "ED 256/7424 (track 19 sector 2: 10 of 256 bytes, data CRC error)",
-       "short", "data CRC error"},
-      {"missing after a deleted one",
-       [](Image& image) {
-         expected::Record(image, 19, 1).status = 0x10;
-         expected::RemoveSector(image, 19, 2);
-       },
-       "ED 256/7424 (track 19 sector 2 missing)", "missing", nullptr},
-      // ReadSector reads the first of two records of one ID.
-      {"a bad duplicate is never read",
-       [](Image& image) {
-         image.tracks[19]->records.push_back(expected::Record(image, 19, 4));
-         image.tracks[19]->records.back().status = 0xB0;
-       },
-       "ED 7424/7424", nullptr, nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    Image image = expected::DiskA();
-    c.damage(image);
-    const std::vector<std::uint8_t> bytes = image.Build();
-    const std::string text = TextOf(bytes);
-    EXPECT_NE(text.find("  " + c.text + "\n"), std::string::npos) << text;
-    const JsonValue document = JsonOf(bytes, {});
-    const JsonValue& stop = document["files"][0]["images"][0]["cut"][3]["stop"];
-    if (c.why == nullptr) {
-      EXPECT_TRUE(stop.IsNull());
-      continue;
-    }
-    EXPECT_EQ(stop["why"].Str(), c.why);
-    if (c.status == nullptr) {
-      EXPECT_TRUE(stop["status"].IsNull());
-    } else {
-      EXPECT_EQ(stop["status"].Str(), c.status);
-    }
+  ASSERT_EQ(records.items.size(), odd.size());
+  for (std::size_t i = 0; i < odd.size(); ++i) {
+    std::vector<std::string> codes;
+    for (const JsonValue& code : records[i]["odd"].items) codes.push_back(code.Str());
+    EXPECT_EQ(codes, odd[i]) << i;
   }
 }
 
-// A sector whole in the file that a read error cut short is no short
-// sector: the report names the read error, and GOT is what d88cut writes
-// then, nothing.
-TEST(RunProblemTest, AReadErrorIsNamedAndCostsTheWholeFile) {
+// Why an image is not recognised, and the media type, as the text says them
+// and the document codes them.
+TEST(JsonReportTest, ReasonsAndMediaAsCodes) {
+  Image noBoot = expected::PlainDisk();
+  expected::RemoveSector(noBoot, 0, 1);
+  noBoot.mediaType = 0x20;
+  Image shortBoot = expected::DiskB();
+  expected::Record(shortBoot, 0, 1).data.resize(100);
+  shortBoot.mediaType = 0x10;
+  Image other = expected::PlainDisk();
+  other.mediaType = 0x30;
+  const std::vector<std::uint8_t> bytes = d88test::BuildFile({noBoot, shortBoot, other});
+  const std::string text = TextOf(bytes);
+  const JsonValue document = JsonOf(bytes, {});
+  const struct {
+    const char* text;
+    const char* reason;
+    std::int64_t bytes;  // -1: no member
+    const char* media;
+    std::int64_t mediaByte;
+  } cases[] = {
+      {"  2HD  tracks 50  \"\"  not recognised: no boot sector\n", "no_boot_sector", -1, "2hd", 0x20},
+      {"  2DD  tracks 50  \"\"  not recognised: a boot sector of only 100 bytes\n", "short_boot_sector", 100, "2dd",
+       0x10},
+      {"  0x30  tracks 50  \"\"  not recognised: no mark\n", "no_mark", -1, "other", 0x30},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].reason);
+    EXPECT_NE(text.find(cases[i].text), std::string::npos) << text;
+    const JsonValue& disk = document["files"][0]["images"][i];
+    EXPECT_EQ(disk["reason"]["code"].Str(), cases[i].reason);
+    EXPECT_EQ(disk["reason"].Has("bytes"), cases[i].bytes >= 0);
+    if (cases[i].bytes >= 0) {
+      EXPECT_EQ(disk["reason"]["bytes"].Int(), cases[i].bytes);
+    }
+    ExpectCode(disk["media"], cases[i].media, cases[i].mediaByte);
+  }
+}
+
+// The first sector of a run that is missing, short or bad, as the text
+// report words it and the document codes it: each kind, and each status.
+TEST(RunProblemReportTest, WordsAndCodes) {
+  using Why = RunProblem::Why;
+  const struct {
+    RunProblem problem;
+    const char* text;
+    const char* why;
+    const char* status;  // nullptr: none
+  } cases[] = {
+      {{Why::kMissing, 45, 14, 0, -1}, "track 45 sector 14 missing", "missing", nullptr},
+      {{Why::kShort, 20, 1, 100, -1}, "track 20 sector 1: 100 of 256 bytes", "short", nullptr},
+      {{Why::kShort, 19, 2, 10, 0xB0}, "track 19 sector 2: 10 of 256 bytes, data CRC error", "short",
+       "data_crc_error"},
+      {{Why::kBad, 19, 3, 256, 0xA0}, "track 19 sector 3: ID CRC error", "bad", "id_crc_error"},
+      {{Why::kBad, 19, 3, 256, 0xB0}, "track 19 sector 3: data CRC error", "bad", "data_crc_error"},
+      {{Why::kBad, 19, 3, 256, 0xE0}, "track 19 sector 3: no address mark", "bad", "no_address_mark"},
+      {{Why::kBad, 19, 3, 256, 0xF3}, "track 19 sector 3: no data mark", "bad", "no_data_mark"},
+      {{Why::kBad, 19, 3, 256, 0x20}, "track 19 sector 3: status 0x20", "bad", "other_error"},
+      {{Why::kBad, 19, 3, 256, 0x90}, "track 19 sector 3: status 0x90", "bad", "other_error"},
+      {{Why::kReadError, 19, 3, 0, -1}, "track 19 sector 3: read error", "read_error", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(report::RunProblemText(c.problem), c.text);
+    EXPECT_EQ(report::RunProblemCode(c.problem.why), c.why);
+    if (c.status != nullptr) {
+      EXPECT_EQ(report::StatusCode(static_cast<std::uint8_t>(c.problem.status)), c.status);
+    }
+  }
+  for (const auto& [status, code] : std::vector<std::pair<std::uint8_t, const char*>>{
+           {0x00, "normal"}, {0x0F, "normal"}, {0x10, "deleted"}, {0x1A, "deleted"}, {0x40, "other_error"},
+           {0xC0, "other_error"}, {0xD0, "other_error"}, {0xAF, "id_crc_error"}, {0xE5, "no_address_mark"}}) {
+    EXPECT_EQ(report::StatusCode(status), code) << int{status};
+  }
+}
+
+// A sector whole in the file that a read error cut short: the report names
+// the read error, GOT is what d88cut writes then, nothing, and the file's
+// error is its first read error.
+TEST(RunProblemReportTest, AReadError) {
   const Image image = expected::DiskA();
   const std::int64_t sector3 = image.TrackOffset(19) + 2 * (d88::kSectorHeaderSize + expected::kSector);
   d88test::Faults faults;
@@ -332,9 +408,38 @@ TEST(RunProblemTest, AReadErrorIsNamedAndCostsTheWholeFile) {
   const JsonValue document = JsonOf(bytes, {}, faults);
   const JsonValue& ed = document["files"][0]["images"][0]["cut"][3];
   EXPECT_EQ(ed["got"].Int(), 0);
-  EXPECT_EQ(ed["stop"]["why"].Str(), "read error");
+  EXPECT_EQ(ed["stop"]["why"].Str(), "read_error");
   EXPECT_EQ(ed["stop"]["track"].Int(), 19);
   EXPECT_EQ(ed["stop"]["sector"].Int(), 3);
+  EXPECT_EQ(ed["stop"]["bytes"].Int(), 0);
+  EXPECT_TRUE(ed["stop"]["status"].IsNull());
+  const JsonValue& error = document["files"][0]["error"];
+  EXPECT_EQ(error["code"].Str(), "read_error");
+  EXPECT_EQ(error["offset"].Int(), faults.badFrom);
+  EXPECT_EQ(error["reason"].Str(), d88test::kBadReadReason);
+}
+
+// A file that cannot be opened keeps its place, with why.
+TEST(JsonReportTest, AFileThatCannotBeOpened) {
+  d88::D88Reader reader;
+  ASSERT_FALSE(reader.Open("/nonexistent/set.d88"));
+  std::string document;
+  {
+    report::FunctionOutput output([&document](std::string_view piece) { document += piece; });
+    JsonReport report(output, {});
+    report.BeginDocument();
+    report.WriteUnopened("/nonexistent/set.d88", report::OpenFailure(reader));
+    report.EndDocument();
+  }
+  const std::optional<JsonValue> value = d88test::ParseJson(document);
+  ASSERT_TRUE(value.has_value()) << document;
+  const JsonValue& file = (*value)["files"][0];
+  EXPECT_TRUE(file["format"].IsNull());
+  EXPECT_TRUE(file["problem"].IsNull());
+  EXPECT_TRUE(file["images"].items.empty());
+  EXPECT_EQ(file["error"]["code"].Str(), "cannot_open");
+  EXPECT_TRUE(file["error"]["offset"].IsNull());
+  EXPECT_EQ(file["error"]["reason"].Str(), reader.GetOpenError());
 }
 
 // A tool that writes 160 table entries starts track 0 at 672, where the

@@ -243,28 +243,95 @@ TEST_F(InfoTest, JsonDocument) {
   std::string error;
   const std::optional<d88test::JsonValue> document = d88test::ParseJson(outcome.out, &error);
   ASSERT_TRUE(document.has_value()) << error;
+  EXPECT_EQ((*document)["version"].Int(), 1);
   const d88test::JsonValue& files = (*document)["files"];
   ASSERT_EQ(files.items.size(), 3u);
 
   EXPECT_EQ(files[0]["path"].Str(), kImageName);
+  EXPECT_EQ(files[0]["format"].Str(), "d88");
   EXPECT_TRUE(files[0]["error"].IsNull());
   ASSERT_EQ(files[0]["images"].items.size(), 2u);
   const d88test::JsonValue& damaged = files[0]["images"][0];
   EXPECT_EQ(damaged["name"].Str(), "DAMAGED A");
-  EXPECT_EQ(damaged["boot_status"].Str(), "ID CRC error");
-  EXPECT_EQ(damaged["cut"][1]["stop"]["status"].Str(), "data CRC error");
+  EXPECT_EQ(damaged["boot_status"]["code"].Str(), "id_crc_error");
+  EXPECT_EQ(damaged["cut"][1]["stop"]["status"]["code"].Str(), "data_crc_error");
+  EXPECT_EQ(damaged["cut"][1]["stop"]["status"]["byte"].Int(), 0xB0);
   EXPECT_EQ(damaged["map"].items.size(), static_cast<std::size_t>(expected::kTracks));
+  EXPECT_EQ(damaged["map"][7]["records"][0]["odd"][0].Str(), "id_not_track");
   const d88test::JsonValue& diskB = files[0]["images"][1];
   EXPECT_EQ(diskB["offset"].Int(), 218132);
   EXPECT_EQ(diskB["disk"].Str(), "B");
   EXPECT_EQ(diskB["cut"][0]["got"].Int(), 2048);
 
   EXPECT_EQ(files[1]["path"].Str(), "missing.d88");
-  EXPECT_EQ(files[1]["error"].Str(), "No such file or directory");
+  EXPECT_TRUE(files[1]["format"].IsNull());
+  EXPECT_EQ(files[1]["error"]["code"].Str(), "cannot_open");
+  EXPECT_TRUE(files[1]["error"]["offset"].IsNull());
+  EXPECT_EQ(files[1]["error"]["reason"].Str(), "No such file or directory");
   EXPECT_TRUE(files[1]["images"].items.empty());
   // A path that is not UTF-8 keeps its place with U+FFFD.
   EXPECT_EQ(files[2]["path"].Str(), "\xEF\xBF\xBD.d88");
+  EXPECT_EQ(files[2]["format"].Str(), "d88");
   EXPECT_TRUE(files[2]["images"].items.empty());
+  EXPECT_TRUE(files[2]["error"].IsNull());
+}
+
+// What of a stream was not read: the copy could not be made, or the stream
+// went on past what is read of one. The diagnostic on standard error stays
+// as it is.
+TEST_F(InfoTest, JsonStreamErrors) {
+  d88test::ScratchDir temporary;
+  const fs::path missing = temporary / "missing";
+  d88test::Image longDisk = expected::DiskA();
+  longDisk.diskSize = 300 << 20;
+  const struct {
+    const char* label;
+    Bytes bytes;
+    bool endless;
+    fs::path temporaryDir;
+    int status;
+    std::string err;
+    const char* code;
+    std::optional<std::int64_t> offset;
+    std::optional<std::string> reason;
+    bool opened;
+  } cases[] = {
+      {"no room for the copy", d88test::BuildFile({expected::DiskA()}), false, missing, 1,
+       "d88info: /dev/stdin: cannot create a temporary file in " + missing.string() + ": No such file or directory\n",
+       "stream_copy_failed", std::nullopt,
+       "cannot create a temporary file in " + missing.string() + ": No such file or directory", false},
+      {"past the limit", longDisk.Build(), true, temporary.path(), 0,
+       "d88info: /dev/stdin: only the first 256 MiB of a stream are read\n", "stream_past_limit",
+       std::int64_t{256} << 20, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const d88test::PipeFeeder feeder(c.bytes, c.endless);
+    ChildOptions options;
+    options.standardInput = feeder.readEnd();
+    options.environment = {"TMPDIR=" + c.temporaryDir.string()};
+    const ChildOutcome outcome = Info({"--json", "/dev/stdin"}, options);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
+    const std::optional<d88test::JsonValue> document = d88test::ParseJson(outcome.out);
+    ASSERT_TRUE(document.has_value()) << outcome.out;
+    const d88test::JsonValue& file = (*document)["files"][0];
+    EXPECT_EQ(file["format"].IsNull(), !c.opened);
+    EXPECT_EQ(file["images"].items.size(), c.opened ? 1u : 0u);
+    const d88test::JsonValue& error = file["error"];
+    EXPECT_EQ(error["code"].Str(), c.code);
+    if (c.offset) {
+      EXPECT_EQ(error["offset"].Int(), *c.offset);
+    } else {
+      EXPECT_TRUE(error["offset"].IsNull());
+    }
+    if (c.reason) {
+      EXPECT_EQ(error["reason"].Str(), *c.reason);
+    } else {
+      EXPECT_TRUE(error["reason"].IsNull());
+    }
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+  }
 }
 
 // A name made to take over the terminal of whoever looks at the file: set the

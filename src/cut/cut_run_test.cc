@@ -1,0 +1,140 @@
+// The run of one catalogue entry: what of it arrives, what d88cut writes of
+// it, and the first sector that is missing, short, marked bad or cut short
+// by a read error, as d88info names it.
+
+#include "cut/cut_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "catalogue/cut_catalogue.h"
+#include "d88reader/d88_reader.h"
+#include "support/expected_cut.h"
+#include "support/faulty_file.h"
+
+namespace {
+
+using d88test::Image;
+
+constexpr const CutEntry& kEd = kDiskATable[3];
+
+struct RunResult {
+  CutOutcome outcome;
+  bool hasProblem = false;
+  RunProblem problem{};
+};
+
+// ED's run over the only image of `bytes`, read as failing `faults` say.
+RunResult RunEd(const std::vector<std::uint8_t>& bytes, const d88test::Faults& faults = {}) {
+  d88::D88Reader reader;
+  EXPECT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
+  EXPECT_TRUE(reader.SelectDisk(0));
+  auto buffer = std::make_unique<SectorBuffer>();
+  EXPECT_EQ(ReadBootSector(reader, *buffer).disk, &kDiskKinds[0]);
+  RunResult result;
+  result.outcome = CutRun(reader, kEd, *buffer);
+  result.hasProblem = FirstRunProblem(result.outcome, result.problem);
+  return result;
+}
+
+// Each status value of the first sector that is not whole, or marked bad:
+// the sector ED stops at, or one before it.
+TEST(RunProblemTest, FirstMissingShortOrBadSectorInRunOrder) {
+  using Why = RunProblem::Why;
+  const auto cut = [](int track, int r, std::uint8_t status, int bytes = 256) {
+    return [=](Image& image) {
+      expected::Record(image, track, r).status = status;
+      expected::Record(image, track, r).data.resize(static_cast<std::size_t>(bytes));
+    };
+  };
+  constexpr std::int32_t kWhole = 7424;
+  const struct {
+    const char* label;
+    std::function<void(Image&)> damage;
+    std::int32_t written;  // what d88cut writes of ED
+    bool stops;            // false: the run is whole and sound
+    Why why;
+    std::int32_t track;
+    std::int32_t sector;
+    std::int32_t bytes;
+    std::int32_t status;  // -1: none
+  } cases[] = {
+      {"normal", cut(19, 3, 0x00), kWhole, false, Why::kBad, 0, 0, 0, -1},
+      {"deleted data", cut(19, 3, 0x10), kWhole, false, Why::kBad, 0, 0, 0, -1},
+      {"ID CRC error", cut(19, 3, 0xA0), kWhole, true, Why::kBad, 19, 3, 256, 0xA0},
+      {"data CRC error", cut(19, 3, 0xB0), kWhole, true, Why::kBad, 19, 3, 256, 0xB0},
+      {"no address mark", cut(19, 3, 0xE0), kWhole, true, Why::kBad, 19, 3, 256, 0xE0},
+      {"no data mark", cut(19, 3, 0xF3), kWhole, true, Why::kBad, 19, 3, 256, 0xF3},
+      {"DMA boundary", cut(19, 3, 0x20), kWhole, true, Why::kBad, 19, 3, 256, 0x20},
+      {"timeout", cut(19, 3, 0x90), kWhole, true, Why::kBad, 19, 3, 256, 0x90},
+      {"bad data on the next track", cut(20, 13, 0xB0), kWhole, true, Why::kBad, 20, 13, 256, 0xB0},
+      {"bad before a short sector",
+       [](Image& image) {
+         expected::Record(image, 19, 16).status = 0xB0;
+         expected::Record(image, 20, 2).data.resize(10);
+       },
+       4352, true, Why::kBad, 19, 16, 256, 0xB0},
+      {"a short sector before a bad one",
+       [](Image& image) {
+         expected::Record(image, 19, 2).data.resize(10);
+         expected::Record(image, 19, 9).status = 0xB0;
+       },
+       256, true, Why::kShort, 19, 2, 10, -1},
+      {"short and bad", cut(19, 2, 0xB0, 10), 256, true, Why::kShort, 19, 2, 10, 0xB0},
+      {"missing after a deleted one",
+       [](Image& image) {
+         expected::Record(image, 19, 1).status = 0x10;
+         expected::RemoveSector(image, 19, 2);
+       },
+       256, true, Why::kMissing, 19, 2, 0, -1},
+      // ReadSector reads the first of two records of one ID.
+      {"a bad duplicate is never read",
+       [](Image& image) {
+         image.tracks[19]->records.push_back(expected::Record(image, 19, 4));
+         image.tracks[19]->records.back().status = 0xB0;
+       },
+       kWhole, false, Why::kBad, 0, 0, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Image image = expected::DiskA();
+    c.damage(image);
+    const RunResult result = RunEd(image.Build());
+    EXPECT_EQ(result.outcome.Written(), c.written);
+    EXPECT_FALSE(result.outcome.readError);
+    ASSERT_EQ(result.hasProblem, c.stops);
+    if (!c.stops) continue;
+    EXPECT_EQ(result.problem.why, c.why);
+    EXPECT_EQ(result.problem.track, c.track);
+    EXPECT_EQ(result.problem.sector, c.sector);
+    EXPECT_EQ(result.problem.bytes, c.bytes);
+    EXPECT_EQ(result.problem.status, c.status);
+  }
+}
+
+// A sector whole in the file that a read error cut short is no short
+// sector: the problem is the read error, and d88cut writes nothing of the
+// run.
+TEST(RunProblemTest, AReadErrorIsNamedAndCostsTheWholeFile) {
+  const Image image = expected::DiskA();
+  const std::int64_t sector3 = image.TrackOffset(19) + 2 * (d88::kSectorHeaderSize + expected::kSector);
+  d88test::Faults faults;
+  faults.badFrom = sector3 + d88::kSectorHeaderSize + 10;
+  faults.badTo = faults.badFrom + 1;
+  faults.longestRead = 512;  // keeps the bad byte out of the reads before it
+  const RunResult result = RunEd(image.Build(), faults);
+  EXPECT_TRUE(result.outcome.readError);
+  EXPECT_EQ(result.outcome.Written(), 0);
+  ASSERT_TRUE(result.hasProblem);
+  EXPECT_EQ(result.problem.why, RunProblem::Why::kReadError);
+  EXPECT_EQ(result.problem.track, 19);
+  EXPECT_EQ(result.problem.sector, 3);
+  EXPECT_EQ(result.problem.bytes, 0);
+  EXPECT_EQ(result.problem.status, -1);
+}
+
+}  // namespace

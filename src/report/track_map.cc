@@ -1,0 +1,71 @@
+#include "report/track_map.h"
+
+#include <algorithm>
+
+#include "catalogue/cut_catalogue.h"
+#include "d88reader/d88_format.h"
+
+namespace report {
+
+std::string_view OddCode(Odd odd) {
+  switch (odd) {
+    case Odd::kBadStatus:
+      return "bad_status";
+    case Odd::kDeleted:
+      return "deleted";
+    case Odd::kIdNotTrack:
+      return "id_not_track";
+    case Odd::kDuplicateId:
+      return "duplicate_id";
+    case Odd::kShortData:
+      return "short_data";
+    case Odd::kCountMismatch:
+      break;
+  }
+  return "count_mismatch";
+}
+
+void TrackMap::Walk(d88::D88Reader& reader, std::int32_t track) {
+  track_ = track;
+  fm_ = 0;
+  records_.clear();
+  d88::TrackRecordWalk walk(reader, track);
+  for (d88::TrackRecord record; walk.Next(record);) {
+    fm_ += record.IsFm() ? 1 : 0;
+    records_.push_back(record);
+  }
+
+  // A later record with the ID of an earlier one is never read. Sorting
+  // keeps a long track from taking quadratic time.
+  const std::int32_t count = Count();
+  sortedIds_.clear();
+  for (std::int32_t i = 0; i < count; ++i) sortedIds_.emplace_back(records_[static_cast<std::size_t>(i)].Id(), i);
+  std::sort(sortedIds_.begin(), sortedIds_.end());
+  duplicate_.assign(static_cast<std::size_t>(count), false);
+  for (std::size_t i = 1; i < sortedIds_.size(); ++i) {
+    if (sortedIds_[i].first == sortedIds_[i - 1].first) {
+      duplicate_[static_cast<std::size_t>(sortedIds_[i].second)] = true;
+    }
+  }
+}
+
+std::optional<Density> TrackMap::TrackDensity() const {
+  if (records_.empty()) return std::nullopt;
+  return DensityOf(fm_, Count());
+}
+
+Oddities TrackMap::OdditiesOf(std::int32_t index) const {
+  const d88::TrackRecord& record = records_[static_cast<std::size_t>(index)];
+  Oddities odd;
+  if (record.IsBad()) odd.Add(Odd::kBadStatus);
+  if (record.deletedMark != 0 || (record.status & d88::kStatusMask) == d88::kStatusDeleted) odd.Add(Odd::kDeleted);
+  if (record.c != CylinderOf(track_) || record.h != HeadOf(track_)) odd.Add(Odd::kIdNotTrack);
+  if (duplicate_[static_cast<std::size_t>(index)]) odd.Add(Odd::kDuplicateId);
+  if (record.n >= kLargestShownSizeCode || record.held < (std::int64_t{d88::kSectorSizeBase} << record.n)) {
+    odd.Add(Odd::kShortData);
+  }
+  if (record.sectorCount != Count()) odd.Add(Odd::kCountMismatch);
+  return odd;
+}
+
+}  // namespace report
