@@ -295,27 +295,32 @@ async function handleFiles(files) {
   results.replaceChildren();
   allBlock.replaceChildren();
   statusRegion.textContent = words.reading(files.length);
-  // Focus follows each verdict as it comes, unless the person has gone
-  // elsewhere meanwhile.
+  // Focus follows the first verdict of each file picked as it comes (of a
+  // zip, its first entry's), unless the person has gone elsewhere meanwhile.
   focusFollows = true;
-  for (const file of files) {
-    try {
-      if (await isZip(file)) {
-        await takeZip(file);
-      } else {
-        await take(file.name, file, file.size);
+  try {
+    for (const file of files) {
+      focusWanted = true;
+      try {
+        if (await isZip(file)) {
+          await takeZip(file);
+        } else {
+          await take(file.name, file, file.size);
+        }
+      } catch (error) {
+        add({ name: file.name, size: file.size, failure: failureOf(error) });
       }
-    } catch (error) {
-      add({ name: file.name, size: file.size, failure: failureOf(error) });
     }
+    pick.combined = combinedFiles(pick.items);
+  } finally {
+    // Whatever happened, the page takes the next pick.
+    pick.done = true;
+    progress.textContent = '';
+    picker.value = '';
+    document.body.dataset.state = 'ready';
+    document.body.dataset.picks = Number(document.body.dataset.picks) + 1;
+    renderSummary();
   }
-  pick.done = true;
-  progress.textContent = '';
-  pick.combined = combinedFiles(pick.items);
-  renderSummary();
-  picker.value = '';
-  document.body.dataset.state = 'ready';
-  document.body.dataset.picks = Number(document.body.dataset.picks) + 1;
 }
 
 function failureOf(error) {
@@ -375,7 +380,10 @@ async function takeZip(zip) {
   try {
     entries = zipFormat.entries(bytes);
   } catch (error) {
-    throw error instanceof ZipProblem ? new Failure(error.code === 'not_zip' ? 'not_zip' : 'zip_damaged', {}, error.detail) : error;
+    if (!(error instanceof ZipProblem)) throw error;
+    // A zip's start without its end is a zip cut short.
+    const looksLikeZip = ZIP_MAGIC.includes(String.fromCharCode(...bytes.subarray(0, 4)));
+    throw new Failure(error.code === 'not_zip' && !looksLikeZip ? 'not_zip' : 'zip_damaged', {}, error.detail);
   }
   entries = entries.filter((entry) => !entry.name.endsWith('/') && !entry.name.startsWith('__MACOSX/'));
   let shown = 0;
@@ -400,23 +408,17 @@ function add(item) {
   item.id = pick.items.length;
   if (!item.others) item.verdict = judge(item);
   pick.items.push(item);
-  let section;
-  try {
-    section = itemSection(item);
-  } catch (error) {
-    // What the page cannot show of a file it says so, and goes on.
-    item.failure = failureOf(error);
-    item.verdict = judge(item);
-    section = itemSection(item);
-  }
-  results.append(section);
+  results.append(sectionFor(item));
   if (item.verdict) followWithFocus(item);
   return item;
 }
 
 let focusFollows = true;
+let focusWanted = false;
 
 function followWithFocus(item) {
+  if (!focusWanted) return;
+  focusWanted = false;
   const active = document.activeElement;
   const ours = active === null || active === document.body || active === picker ||
       (active.classList && active.classList.contains('verdict'));
@@ -432,7 +434,7 @@ function followWithFocus(item) {
 function renderAll() {
   const active = document.activeElement;
   const activeId = active && active !== document.body && (results.contains(active) || allBlock.contains(active)) ? active.id : '';
-  results.replaceChildren(...pick.items.map(itemSection));
+  results.replaceChildren(...pick.items.map(sectionFor));
   if (pick.done) renderSummary();
   else statusRegion.textContent = words.reading(pick.count);
   if (activeId) document.getElementById(activeId)?.focus({ preventScroll: true });
@@ -445,7 +447,7 @@ function renderSummary() {
     return;
   }
   statusRegion.textContent = words.summary(summaryOf(pick.items));
-  const files = pick.combined.files;
+  const files = pick.combined?.files ?? [];
   if (files.length === 0) {
     allBlock.replaceChildren();
     return;
@@ -463,6 +465,20 @@ function renderSummary() {
     block.append(button, note);
   }
   allBlock.replaceChildren(block);
+}
+
+// The section of `item`; of a file the page cannot show, it says so and
+// goes on.
+function sectionFor(item) {
+  try {
+    return itemSection(item);
+  } catch (error) {
+    item.failure = failureOf(error);
+    item.report = undefined;
+    item.files = [];
+    item.verdict = judge(item);
+    return itemSection(item);
+  }
 }
 
 function itemSection(item) {

@@ -530,6 +530,7 @@ test('the page in Japanese and in English: from the browser\'s languages, by the
   // Remembered over the browser's language.
   await page.reload();
   await page.waitForFunction(() => document.body.dataset.picks === '0');
+  page.problems.length = 0;  // the reload's own requests
   assert.equal(await page.getAttribute('html', 'lang'), 'en');
   await page.keyboard.press('Tab');
   await page.locator('button[lang="ja"]').focus();
@@ -663,7 +664,7 @@ test('a file that changes while it is read: the page shows what was read and say
   await page.done();
 });
 
-test('documents the programs may give: an image that could not be read again, a file that is no D88 by the reader\'s judgement, a raw 2D image', async () => {
+test('documents the programs may give: an image that could not be read again, a file that is no D88 by the reader\'s judgement, a raw 2D image; and one they do not', async () => {
   const cases = [
     [(report) => {
       report.files[0].images[1] = { index: 1, error: { code: 'header_unreadable' } };
@@ -687,6 +688,11 @@ test('documents the programs may give: an image that could not be read again, a 
       report.files[0].format = 'raw_2d';
       return report;
     }, 'whole', [/^All 6 files of Disk A and Disk B are whole\./]],
+    // Not what the programs write: the page says it cannot show it.
+    [(report) => {
+      report.files[0].images = [null];
+      return report;
+    }, 'failed', [/^The page could not show what it found in this file\./]],
   ];
   for (const [rewrite, kind, sentences] of cases) {
     const page = await openPage(origins.server, { rewrite });
