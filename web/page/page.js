@@ -528,7 +528,10 @@ function detailsBlock(item, verdict) {
   const parts = [];
   const report = item.report;
   if (report) {
-    parts.push(el('p', {}, words.fileFacts({ format: verdict.format, images: verdict.images, size: item.size })));
+    // The page's judgement first: until the reader judges it, a file the
+    // page found no D88 file is still "d88" in the document.
+    const format = verdict.kind === 'not_d88' ? null : verdict.format;
+    parts.push(el('p', {}, words.fileFacts({ format, images: verdict.images, size: item.size })));
     const images = Array.isArray(report.images) ? report.images : [];
     if (images.length > 0) parts.push(el('ol', { className: 'images' }, images.map(imageCard)));
     if (item.lines !== '' || item.files.length > 0 || item.status !== 0) {

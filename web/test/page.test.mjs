@@ -381,7 +381,8 @@ for (const origin of ['server', 'file', 'onePage']) {
 
 test('d88cut.html is the whole page in one file, and its policy forbids every request', async () => {
   const html = fs.readFileSync(onePage, 'utf8');
-  console.log(`# d88cut.html: ${html.length} bytes (${(fs.statSync(onePage).size / MIB).toFixed(2)} MiB)`);
+  const { size } = fs.statSync(onePage);
+  console.log(`# d88cut.html: ${size} bytes (${(size / MIB).toFixed(2)} MiB)`);
   assert.doesNotMatch(html, /<script src|<link rel="stylesheet"/);
   const policy = html.match(/http-equiv="Content-Security-Policy"\s+content="([^"]*)"/)[1];
   assert.doesNotMatch(policy, /'self'|'unsafe-inline'|'unsafe-eval'/);

@@ -163,6 +163,8 @@
   }
 
   function summary(s) {
+    // One file that gave nothing: its verdict says it all.
+    if (s.single && !['whole', 'damaged'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
     const sentences = [];
     if (s.disks.length === 0) {
       sentences.push('No image of Disk A or Disk B was found: nothing was cut.');
@@ -174,9 +176,7 @@
     if (s.missingDisks.length > 0) {
       sentences.push(`${disks(s.missingDisks)} ${s.missingDisks.length === 1 ? 'was' : 'were'} not among the chosen files: choose ${s.missingDisks.length === 1 ? 'its image' : 'their images'} too to get every file.`);
     }
-    if (s.single) {
-      if (!['whole', 'damaged'].includes(s.single.verdict.kind)) sentences.push(verdict(s.single.verdict).headline);
-    } else {
+    if (!s.single) {
       const kinds = Object.entries(s.kinds).filter(([, n]) => n > 0).map(([kind, n]) => kindNames[kind](n));
       sentences.push(`${plural(s.count, 'file', 'files')} read: ${kinds.join(', ')}.`);
     }

@@ -160,6 +160,8 @@
   }
 
   function summary(s) {
+    // 何も取り出せなかった 1 つのファイルなら、その判定がすべて。
+    if (s.single && !['whole', 'damaged'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
     const sentences = [];
     if (s.disks.length === 0) {
       sentences.push('Disk A・Disk B のイメージは見つかりませんでした。取り出したファイルはありません。');
@@ -171,9 +173,7 @@
     if (s.missingDisks.length > 0) {
       sentences.push(`${disks(s.missingDisks)} は選んだファイルの中にありませんでした。すべてのファイルを得るには、そのイメージも選んでください。`);
     }
-    if (s.single) {
-      if (!['whole', 'damaged'].includes(s.single.verdict.kind)) sentences.push(verdict(s.single.verdict).headline);
-    } else {
+    if (!s.single) {
       const kinds = Object.entries(s.kinds).filter(([, n]) => n > 0).map(([kind, n]) => kindNames[kind](n));
       sentences.push(`${number(s.count)} 個のファイルを読みました（${kinds.join('、')}）。`);
     }
