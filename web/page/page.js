@@ -226,7 +226,7 @@ function judge(item) {
 
 // Everything picked at once, in the order it was picked (a zip's entries in
 // their order): one item per file or zip entry.
-const pick = { items: [], done: true, number: 0, count: 0, combined: null };
+const pick = { items: [], done: true, count: 0, combined: null };
 let links = [];  // object URLs of the shown files, released at the next pick
 const openDetails = new Set();
 
@@ -256,22 +256,22 @@ function summaryOf(items) {
   const kinds = { whole: 0, damaged: 0, other_disk: 0, not_d88: 0, failed: 0 };
   const disks = [];
   let stopped = 0;
-  for (const item of items) {
-    if (!item.verdict) continue;
+  const judged = items.filter((item) => item.verdict);
+  for (const item of judged) {
     kinds[item.verdict.kind] += 1;
     if (item.verdict.stops.length > 0) stopped += 1;
     for (const disk of item.verdict.disks) if (!disks.includes(disk)) disks.push(disk);
   }
   const { entries } = combinedFiles(items);
   return {
-    count: items.filter((item) => item.verdict).length,
+    count: judged.length,
     kinds,
     stopped,
     disks: SET_DISKS.filter((disk) => disks.includes(disk)),
     missingDisks: disks.length > 0 ? SET_DISKS.filter((disk) => !disks.includes(disk)) : [],
     files: entries.length,
     badFiles: entries.filter((entry) => !sound(entry)).length,
-    single: items.length === 1 ? { name: items[0].name, verdict: items[0].verdict } : null,
+    single: judged.length === 1 ? { name: judged[0].name, verdict: judged[0].verdict } : null,
   };
 }
 
@@ -286,7 +286,6 @@ async function handleFiles(files) {
   pick.done = false;
   pick.items = [];
   pick.combined = null;
-  pick.number += 1;
   pick.count = files.length;
   openDetails.clear();
   for (const url of links) URL.revokeObjectURL(url);
@@ -328,8 +327,9 @@ function failureOf(error) {
   return { code: 'page_error', detail: String(error && error.message || error) };
 }
 
+// Whether `file` is a zip, by its first bytes: a disk image whatever its
+// name is read as one.
 async function isZip(file) {
-  if (ZIP_NAME.test(file.name)) return true;
   let start;
   try {
     start = new Uint8Array(await file.slice(0, 4).arrayBuffer());
@@ -363,8 +363,12 @@ async function take(name, file, size, fromZip = false) {
     memory: answer.memory,
   };
   // In a zip, an entry that neither is named as a disk image nor turns out
-  // to be one is only listed.
-  if (fromZip && !DISK_NAME.test(name) && judge(item).kind === 'not_d88') return null;
+  // to be one is only listed; a file named as a zip that is neither is a
+  // zip that cannot be read.
+  if (judge(item).kind === 'not_d88') {
+    if (fromZip && !DISK_NAME.test(name)) return null;
+    if (!fromZip && ZIP_NAME.test(name)) return add({ name, size, failure: { code: 'not_zip' } });
+  }
   return add(item);
 }
 

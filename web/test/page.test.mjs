@@ -735,11 +735,16 @@ test('bad input gets its verdict, and the page goes on to the next file', async 
   const packed = fflate.zipSync({ 'sample.d88': sample }, { level: 6 });
   packed.fill(0xff, 100, 400);
   fs.writeFileSync(at('garbled.zip'), packed);
-  // Several GB, all zeros, in no time and no room: sparse files.
-  for (const name of ['huge.d88', 'huge.zip']) {
-    fs.closeSync(fs.openSync(at(name), 'w'));
+  // Several GB, all zeros but a zip's first bytes, in no time and no room:
+  // sparse files.
+  for (const [name, start] of [['huge.d88', ''], ['huge.zip', 'PK\x03\x04']]) {
+    fs.writeFileSync(at(name), start, 'latin1');
     fs.truncateSync(at(name), 5 * 1024 * MIB);
   }
+  // A D88 file by its bytes, whatever its name; a zip by its name that is
+  // neither.
+  fs.copyFileSync(at('sample.d88'), at('disks.zip'));
+  fs.copyFileSync(at('notes.txt'), at('notes.zip'));
   const cases = [
     ['notes.txt', 'not_d88', /^This is not a D88 disk image\.\nIt holds only 17 bytes, too few for a D88 header\./],
     ['manual.d88', 'not_d88', /^This is not a D88 disk image, or it is cut short\.\nIts header says the disk is [\d,]+ bytes, but the file holds only 2,080 bytes\./],
@@ -749,6 +754,8 @@ test('bad input gets its verdict, and the page goes on to the next file', async 
     ['garbled.zip/sample.d88', 'failed', /^This file in the zip is damaged: it does not unpack to what the zip says it holds\./],
     ['huge.d88', 'not_d88', /^This is not a D88 disk image\.\nIts header gives a disk size of 0 bytes, too small for any disk\./],
     ['huge.zip', 'failed', /^This zip file is 5\.0 GiB: the page reads zip files of at most 256\.0 MiB\./],
+    ['disks.zip', 'whole', /^All 6 files of Disk A and Disk B are whole\./],
+    ['notes.zip', 'failed', /^This file is named as a zip file, but it is not one that can be read\./],
   ];
   const page = await openPage(origins.server);
   for (const [name, kind, sentence] of cases) {
