@@ -128,18 +128,20 @@ named.fill(0, diskBOffset, diskBOffset + NAME_SIZE).write('<b>bold</b>', diskBOf
 fs.writeFileSync(at('named.d88'), named);
 
 // A zip of `entries` ([name, bytes] pairs; names may repeat), stored, as
-// any zip program would write it.
+// any zip program would write it. A name given as bytes goes in as they are,
+// not marked UTF-8, as zip programs on Japanese systems write Shift_JIS.
 function storedZip(entries) {
   const locals = [];
   const centrals = [];
   let offset = 0;
   for (const [name, bytes] of entries) {
-    const nameBytes = Buffer.from(name, 'utf8');
+    const nameBytes = Buffer.isBuffer(name) ? name : Buffer.from(name, 'utf8');
+    const flags = Buffer.isBuffer(name) ? 0 : 0x0800;
     const crc = zlib.crc32(bytes);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
     local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(0x0800, 6);
+    local.writeUInt16LE(flags, 6);
     local.writeUInt32LE(crc, 14);
     local.writeUInt32LE(bytes.length, 18);
     local.writeUInt32LE(bytes.length, 22);
@@ -148,7 +150,7 @@ function storedZip(entries) {
     central.writeUInt32LE(0x02014b50, 0);
     central.writeUInt16LE(20, 4);
     central.writeUInt16LE(20, 6);
-    central.writeUInt16LE(0x0800, 8);
+    central.writeUInt16LE(flags, 8);
     central.writeUInt32LE(crc, 16);
     central.writeUInt32LE(bytes.length, 20);
     central.writeUInt32LE(bytes.length, 24);
@@ -473,14 +475,20 @@ test('Disk A and Disk B as two files, and in one zip, give one zip of the six fi
   await page.done();
 });
 
-test('a zip with two entries of one name gives each its report', async () => {
-  fs.writeFileSync(at('twice.zip'), storedZip([['disk.d88', diskB], ['readme.txt', Buffer.from('hello\n')], ['disk.d88', diskA]]));
+test('a zip with two entries of one name gives each its report; Shift_JIS names read', async () => {
+  // "ディスク.d88" in Shift_JIS.
+  const shiftJisName = Buffer.concat([Buffer.from([0x83, 0x66, 0x83, 0x42, 0x83, 0x58, 0x83, 0x4e]), Buffer.from('.d88')]);
+  fs.writeFileSync(at('twice.zip'), storedZip([['disk.d88', diskB], ['readme.txt', Buffer.from('hello\n')],
+                                               ['disk.d88', diskA], [shiftJisName, other]]));
   const page = await openPage(origins.server);
   await pick(page, at('twice.zip'));
   const sections = page.locator('section.file');
-  assert.deepEqual(await sections.locator('h2').allTextContents(), ['twice.zip/disk.d88', 'twice.zip/disk.d88', 'twice.zip']);
-  assert.deepEqual(await sections.locator('li.image dl div:first-child dd').allTextContents(), ['Disk B', 'Disk A']);
-  assert.match(await sections.nth(2).textContent(), /not disk images: readme\.txt\.$/);
+  assert.deepEqual(await sections.locator('h2').allTextContents(),
+                   ['twice.zip/disk.d88', 'twice.zip/disk.d88', 'twice.zip/ディスク.d88', 'twice.zip']);
+  assert.deepEqual(await kinds(page), ['whole', 'whole', 'other_disk', undefined]);
+  assert.deepEqual(await sections.locator('li.image dl div:first-child dd').allTextContents(),
+                   ['Disk B', 'Disk A', 'not Disk A or B: no mark of the set', 'not Disk A or B: no mark of the set']);
+  assert.match(await sections.nth(3).textContent(), /not disk images: readme\.txt\.$/);
   assertSameFiles(await allFiles(page), nativeCut(at('B.d88'), at('A.d88')).files, 'both');
   await page.done();
 });
@@ -533,7 +541,6 @@ test('the page in Japanese and in English: from the browser\'s languages, by the
   await page.waitForFunction(() => document.body.dataset.picks === '0');
   page.problems.length = 0;  // the reload's own requests
   assert.equal(await page.getAttribute('html', 'lang'), 'en');
-  await page.keyboard.press('Tab');
   await page.locator('button[lang="ja"]').focus();
   await page.keyboard.press('Enter');
   assert.equal(await page.getAttribute('html', 'lang'), 'ja');
