@@ -558,7 +558,7 @@ async function openAllDetails(page) {
 async function expectOwnWords(page, language) {
   const text = await page.evaluate(() => {
     const copy = document.body.cloneNode(true);
-    for (const node of copy.querySelectorAll('h2.name, pre.lines, .file-name, [data-language]')) node.remove();
+    for (const node of copy.querySelectorAll('h2.name, pre.lines, .file-name, [data-language], noscript')) node.remove();
     return copy.innerText ?? copy.textContent;
   });
   const own = text
