@@ -1,40 +1,91 @@
-// d88cut in the browser. Each file picked or dropped (each D88 file in a
-// zip, unpacked here) goes to the worker, which reads it in slices through
-// the reader and answers with the JSON report, d88cut's lines and d88cut's
-// files; this script shows them. Nothing a file holds is ever made markup:
-// every text from a file goes into the page as text.
+// d88cut in the browser. Each file picked or dropped (each entry of a zip,
+// unpacked here) goes to the worker, which reads it in slices through the
+// reader and answers with d88info's JSON document, d88cut's lines and
+// d88cut's files. This script judges each file from the document's codes
+// and numbers, and says what it found in the words of the chosen language
+// (i18n/*.js). Nothing a file holds is ever made markup: every text from a
+// file goes into the page as text.
 'use strict';
 
 const MIB = 1024 * 1024;
 // At most this much of a zip is read, and of each file in it unpacked, as
 // the programs read at most this much of a stream.
 const UNPACK_LIMIT = 256 * MIB;
-const D88_NAME = /\.(d88|d77|d68|1dd)$/i;
+// Names under which people keep disk images: such an entry of a zip is
+// always shown; any other entry only when it turns out to be one.
+const DISK_NAME = /\.(d88|d77|d68|1dd|88d|2d)$/i;
 const ZIP_NAME = /\.zip$/i;
-const ZIP_MAGIC = ['PK\x03\x04', 'PK\x05\x06'];  // a file's first entry, an empty zip
+const ZIP_MAGIC = ['PK\x03\x04', 'PK\x05\x06'];  // a zip's first entry, an empty zip
 const D88_HEADER_SIZE = 688;  // an image's header: name, flags, size, track table
+const SET_DISKS = ['A', 'B'];
+const ALL_FILES_ZIP = 'd88cut-files.zip';
+const LANGUAGE_KEY = 'd88cut.language';
 
 const shiftJis = new TextDecoder('shift_jis');
 const results = document.getElementById('results');
-const statusLine = document.getElementById('status');
+const statusRegion = document.getElementById('status');
+const progress = document.getElementById('progress');
+const allBlock = document.getElementById('all');
 const picker = document.getElementById('pick');
-let links = [];  // object URLs of the shown files, released at the next pick
-
-// A problem with one file, told as one sentence for people.
-class Sentence extends Error {}
 
 // An element whose string children go in as text.
 function el(tag, properties = {}, ...children) {
   const node = document.createElement(tag);
-  Object.assign(node, properties);
-  node.append(...children.filter((child) => child !== null && child !== undefined));
+  for (const [key, value] of Object.entries(properties)) {
+    if (key.startsWith('data-') || key.startsWith('aria-') || key === 'lang') node.setAttribute(key, value);
+    else node[key] = value;
+  }
+  node.append(...children.flat().filter((child) => child !== null && child !== undefined && child !== ''));
   return node;
 }
 
-function sizeText(bytes) {
-  if (bytes >= 1024 * MIB) return `${(bytes / (1024 * MIB)).toFixed(1)} GiB`;
-  if (bytes >= MIB) return `${(bytes / MIB).toFixed(1)} MiB`;
-  return `${bytes} bytes`;
+// The code of a member that is {"code": ...}, or the member itself.
+const codeOf = (value) => (value !== null && typeof value === 'object' ? value.code : value);
+
+// --- Language -----------------------------------------------------------
+
+let language = 'en';
+let words = d88cutText.en;
+
+function storedLanguage() {
+  try {
+    const stored = localStorage.getItem(LANGUAGE_KEY);
+    return stored in d88cutText ? stored : null;
+  } catch {
+    return null;  // no storage here (a file:// page in some browsers)
+  }
+}
+
+function storeLanguage(code) {
+  try {
+    localStorage.setItem(LANGUAGE_KEY, code);
+  } catch {
+    // Remembered for this visit only.
+  }
+}
+
+// Japanese where the browser puts Japanese before English, else English.
+function preferredLanguage() {
+  const stored = storedLanguage();
+  if (stored) return stored;
+  const tags = (navigator.languages && navigator.languages.length > 0 ? navigator.languages : [navigator.language || 'en'])
+      .map((tag) => String(tag).toLowerCase());
+  const rank = (code) => tags.findIndex((tag) => tag === code || tag.startsWith(`${code}-`));
+  const ja = rank('ja');
+  const en = rank('en');
+  return ja >= 0 && (en < 0 || ja < en) ? 'ja' : 'en';
+}
+
+function setLanguage(code) {
+  language = code;
+  words = d88cutText[code];
+  document.documentElement.lang = code;
+  document.title = words.title;
+  for (const node of document.querySelectorAll('[data-text]')) node.textContent = words[node.dataset.text];
+  for (const button of document.querySelectorAll('[data-language]')) {
+    button.setAttribute('aria-pressed', String(button.dataset.language === code));
+  }
+  renderAll();
 }
 
 // --- The worker ---------------------------------------------------------
@@ -53,11 +104,11 @@ function startWorker() {
       resolve(event.data);
     } else {
       stopWorker();
-      reject(new Error(event.data.failure));
+      reject(new Failure('crashed', {}, event.data.failure));
     }
   };
   worker.onerror = (event) => {
-    for (const { reject } of waiting.values()) reject(new Error(event.message));
+    for (const { reject } of waiting.values()) reject(new Failure('crashed', {}, event.message));
     waiting.clear();
     stopWorker();
   };
@@ -79,214 +130,451 @@ function examine(name, file) {
   });
 }
 
-// --- Reading files ------------------------------------------------------
+// --- What one file holds ------------------------------------------------
 
+// A file the page could not take in, by a code for the words.
+class Failure extends Error {
+  constructor(code, numbers = {}, detail = '') {
+    super(detail || code);
+    this.code = code;
+    this.numbers = numbers;
+    this.detail = detail;
+  }
+}
+
+// Until the reader library judges whether a file is D88 at all (a "format"
+// of null and its "problem"), the page judges a file with no recognised
+// image by its first header, with the same codes; null when it may well be
+// a D88 file.
+function firstHeaderProblem(report, size, images) {
+  if (report.error) return null;  // what was not read cannot be judged
+  if (size === 0) return { code: 'empty' };
+  if (images.length === 0) return { code: 'no_header', file_size: size };
+  const first = images[0];
+  if (first.error || typeof first.size !== 'number') return null;
+  if (first.size < D88_HEADER_SIZE) return { code: 'disk_size_below_header', disk_size: first.size };
+  if (first.offset + first.size > size) return { code: 'disk_size_past_end', disk_size: first.size, file_size: size };
+  return null;
+}
+
+// Whether d88cut wrote the file of a cut entry: it writes what it could
+// read, unless nothing could be, or the page's file failed under it.
+const written = (entry) => entry.got > 0 && codeOf(entry.stop?.why) !== 'read_error';
+const sound = (entry) => !entry.stop && entry.got === entry.size;
+
+// What the page makes of one file, in codes and numbers:
+//   kind    whole | damaged | other_disk | not_d88 | failed
+//   disks   the disks of the set it holds, in order
+//   files   for each file of those disks, the cut entry that made it
+//           (a later image's replaces an earlier's), or the last one
+//           that failed to
+//   bad     those of `files` that are not whole
+//   reasons why images were not recognised (other_disk)
+//   problem why it is no D88 file, or why it could not be taken in
+//   stops   where reading stopped short: the file's error, images whose
+//           header could not be read again
+function judge(item) {
+  const verdict = { kind: 'failed', disks: [], files: [], bad: [], reasons: [], problem: null, stops: [], format: null, images: 0 };
+  if (item.failure) {
+    verdict.problem = item.failure;
+    return verdict;
+  }
+  const report = item.report;
+  const images = Array.isArray(report.images) ? report.images : [];
+  verdict.format = report.format === undefined ? 'd88' : report.format;
+  verdict.images = images.length;
+  if (report.error) verdict.stops.push(report.error);
+  for (const image of images) {
+    if (image.error) verdict.stops.push({ code: codeOf(image.error), index: image.index });
+  }
+  const readable = images.filter((image) => !image.error);
+  const recognised = readable.filter((image) => image.disk);
+
+  if (report.format === null) {
+    verdict.kind = report.problem ? 'not_d88' : 'failed';
+    verdict.problem = report.problem ?? { code: 'unread' };
+    return verdict;
+  }
+  if (recognised.length > 0) {
+    const files = new Map();
+    for (const image of recognised) {
+      if (!verdict.disks.includes(image.disk)) verdict.disks.push(image.disk);
+      for (const entry of image.cut ?? []) {
+        const earlier = files.get(entry.file);
+        if (written(entry) || !earlier || !written(earlier)) files.set(entry.file, entry);
+      }
+    }
+    verdict.files = [...files.values()];
+    verdict.bad = verdict.files.filter((entry) => !sound(entry));
+    verdict.kind = verdict.bad.length > 0 ? 'damaged' : 'whole';
+    return verdict;
+  }
+  const problem = firstHeaderProblem(report, item.size, images);
+  if (problem) {
+    verdict.kind = 'not_d88';
+    verdict.problem = problem;
+  } else if (readable.length > 0) {
+    verdict.kind = 'other_disk';
+    verdict.reasons = readable.map((image) => ({ index: image.index, name: image.name, reason: image.reason }));
+  } else {
+    verdict.problem = { code: 'unread' };
+  }
+  return verdict;
+}
+
+// --- The pick -----------------------------------------------------------
+
+// Everything picked at once, in the order it was picked (a zip's entries in
+// their order): one item per file or zip entry.
+const pick = { items: [], done: true, count: 0, combined: null };
+let links = [];  // object URLs of the shown files, released at the next pick
+const openDetails = new Set();
+
+function objectUrl(bytes) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  links.push(url);
+  return url;
+}
+
+// The files of the pick as d88cut would leave them in one folder, run on
+// each file in turn: a later file of a name replaces the earlier.
+function combinedFiles(items) {
+  const files = new Map();
+  const entries = new Map();
+  for (const item of items) {
+    if (!item.verdict) continue;
+    for (const entry of item.verdict.files) {
+      const earlier = entries.get(entry.file);
+      if (written(entry) || !earlier || !written(earlier)) entries.set(entry.file, entry);
+    }
+    for (const file of item.files ?? []) files.set(file.name, file);
+  }
+  return { files: [...files.values()], entries: [...entries.values()] };
+}
+
+function summaryOf(items) {
+  const kinds = { whole: 0, damaged: 0, other_disk: 0, not_d88: 0, failed: 0 };
+  const disks = [];
+  let stopped = 0;
+  const judged = items.filter((item) => item.verdict);
+  for (const item of judged) {
+    kinds[item.verdict.kind] += 1;
+    if (item.verdict.stops.length > 0) stopped += 1;
+    for (const disk of item.verdict.disks) if (!disks.includes(disk)) disks.push(disk);
+  }
+  const { entries } = combinedFiles(items);
+  return {
+    count: judged.length,
+    kinds,
+    stopped,
+    disks: SET_DISKS.filter((disk) => disks.includes(disk)),
+    missingDisks: disks.length > 0 ? SET_DISKS.filter((disk) => !disks.includes(disk)) : [],
+    files: entries.length,
+    badFiles: entries.filter((entry) => !sound(entry)).length,
+    single: judged.length === 1 ? { name: judged[0].name, verdict: judged[0].verdict } : null,
+  };
+}
+
+// Reads each file in turn: a zip's entries, each file, each into an item
+// shown as soon as it is done.
+async function handleFiles(files) {
+  if (files.length === 0) return;
+  if (!pick.done) {
+    statusRegion.textContent = words.busy;
+    return;
+  }
+  pick.done = false;
+  pick.items = [];
+  pick.combined = null;
+  pick.count = files.length;
+  openDetails.clear();
+  for (const url of links) URL.revokeObjectURL(url);
+  links = [];
+  document.body.dataset.state = 'busy';
+  results.replaceChildren();
+  allBlock.replaceChildren();
+  statusRegion.textContent = words.reading(files.length);
+  // Focus follows the first verdict of each file picked as it comes (of a
+  // zip, its first entry's), unless the person has gone elsewhere meanwhile.
+  focusFollows = true;
+  try {
+    for (const file of files) {
+      focusWanted = true;
+      try {
+        if (await isZip(file)) {
+          await takeZip(file);
+        } else {
+          await take(file.name, file, file.size);
+        }
+      } catch (error) {
+        add({ name: file.name, size: file.size, failure: failureOf(error) });
+      }
+    }
+    pick.combined = combinedFiles(pick.items);
+  } finally {
+    // Whatever happened, the page takes the next pick.
+    pick.done = true;
+    progress.textContent = '';
+    picker.value = '';
+    document.body.dataset.state = 'ready';
+    document.body.dataset.picks = Number(document.body.dataset.picks) + 1;
+    renderSummary();
+  }
+}
+
+function failureOf(error) {
+  if (error instanceof Failure || error instanceof ZipProblem) return { code: error.code, ...error.numbers, detail: error.detail };
+  return { code: 'page_error', detail: String(error && error.message || error) };
+}
+
+// Whether `file` is a zip, by its first bytes: a disk image whatever its
+// name is read as one.
 async function isZip(file) {
-  if (ZIP_NAME.test(file.name)) return true;
-  const start = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+  let start;
+  try {
+    start = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+  } catch {
+    return false;  // the worker will say what went wrong with it
+  }
   return ZIP_MAGIC.includes(String.fromCharCode(...start));
 }
 
-async function showFile(name, file, size, fromZip = false) {
-  if (size === 0) throw new Sentence(`${name} is empty: there is nothing in it to read.`);
+// Examines `file` (a File, or bytes unpacked from a zip) and adds its item;
+// returns it.
+async function take(name, file, size, fromZip = false) {
+  progress.textContent = words.progress({ name, done: pick.items.length });
   const answer = await examine(name, file);
-  const report = JSON.parse(answer.report).files[0];
-  // In a zip, only what is a D88 file by its name or its content is shown.
-  if (fromZip && !D88_NAME.test(name) && notD88(name, size, report.images) !== null) return false;
-  results.append(fileSection(name, size, report, answer));
-  return true;
-}
-
-// The files of a zip, without unpacking them.
-function zipEntries(zipName, bytes) {
-  const entries = [];
+  let report;
   try {
-    fflate.unzipSync(bytes, { filter: (entry) => { entries.push(entry); return false; } });
+    report = JSON.parse(answer.report).files[0];
+  } catch {
+    report = undefined;
+  }
+  if (!report || typeof report !== 'object') {
+    return add({ name, size, failure: { code: 'no_report' } });
+  }
+  const item = {
+    name, size, report, fromZip,
+    lines: shiftJis.decode(answer.lines),
+    status: answer.status,
+    files: answer.files.map((f) => ({ name: f.name, bytes: f.bytes })),
+    reads: answer.reads.count,
+    took: answer.took,
+    memory: answer.memory,
+  };
+  // In a zip, an entry that neither is named as a disk image nor turns out
+  // to be one is only listed; a file named as a zip that is neither is a
+  // zip that cannot be read.
+  if (judge(item).kind === 'not_d88') {
+    if (fromZip && !DISK_NAME.test(name)) return null;
+    if (!fromZip && ZIP_NAME.test(name)) return add({ name, size, failure: { code: 'not_zip' } });
+  }
+  return add(item);
+}
+
+async function takeZip(zip) {
+  if (zip.size > UNPACK_LIMIT) throw new Failure('zip_too_big', { size: zip.size, limit: UNPACK_LIMIT });
+  let bytes;
+  try {
+    bytes = new Uint8Array(await zip.arrayBuffer());
   } catch (error) {
-    throw new Sentence(`${zipName} is not a zip file that can be read: it is damaged or cut short (${error.message}).`);
+    throw new Failure('unreadable', {}, error.message);
   }
-  return entries.filter((entry) => !entry.name.endsWith('/') && !entry.name.startsWith('__MACOSX/'));
-}
-
-function unzipOne(bytes, name) {
-  return new Promise((resolve, reject) => {
-    fflate.unzip(bytes, { filter: (entry) => entry.name === name },
-                 (error, unpacked) => (error ? reject(error) : resolve(unpacked[name])));
-  });
-}
-
-async function showZip(zip) {
-  if (zip.size > UNPACK_LIMIT) {
-    throw new Sentence(`${zip.name} is ${sizeText(zip.size)}: the page reads zip files of at most ${sizeText(UNPACK_LIMIT)}.`);
+  let entries;
+  try {
+    entries = zipFormat.entries(bytes);
+  } catch (error) {
+    if (!(error instanceof ZipProblem)) throw error;
+    // A zip's start without its end is a zip cut short.
+    const looksLikeZip = ZIP_MAGIC.includes(String.fromCharCode(...bytes.subarray(0, 4)));
+    throw new Failure(error.code === 'not_zip' && !looksLikeZip ? 'not_zip' : 'zip_damaged', {}, error.detail);
   }
-  const bytes = new Uint8Array(await zip.arrayBuffer());
-  const entries = zipEntries(zip.name, bytes);
-  // The D88 files by name; where there are none, whatever holds disk images.
-  const named = entries.filter((entry) => D88_NAME.test(entry.name));
+  entries = entries.filter((entry) => !entry.name.endsWith('/') && !entry.name.startsWith('__MACOSX/'));
   let shown = 0;
-  for (const entry of named.length > 0 ? named : entries) {
-    const path = `${zip.name}/${entry.name}`;
-    statusLine.textContent = `Unpacking ${path}…`;
+  const others = [];
+  for (const entry of entries) {
+    const name = `${zip.name}/${entry.name}`;
     try {
-      if (entry.originalSize > UNPACK_LIMIT) {
-        throw new Sentence(`${path} unpacks to ${sizeText(entry.originalSize)}: the page unpacks at most ${sizeText(UNPACK_LIMIT)} of a file.`);
-      }
-      let data;
-      try {
-        data = await unzipOne(bytes, entry.name);
-      } catch (error) {
-        throw new Sentence(`${path} cannot be unpacked: the zip file is damaged (${error.message}).`);
-      }
-      if (data.length > UNPACK_LIMIT) {  // more than the zip said
-        throw new Sentence(`${path} unpacks to more than the ${sizeText(UNPACK_LIMIT)} the page unpacks of a file.`);
-      }
-      if (await showFile(path, data, data.length, true)) shown += 1;
+      if (entry.size > UNPACK_LIMIT) throw new Failure('entry_too_big', { size: entry.size, limit: UNPACK_LIMIT });
+      const data = zipFormat.unpack(bytes, entry);
+      if (await take(name, data, data.length, true)) shown += 1;
+      else others.push(entry.name);
     } catch (error) {
-      results.append(failureSection(path, error));
+      add({ name, size: entry.size, failure: failureOf(error) });
       shown += 1;
     }
   }
-  if (shown === 0) {
-    const files = entries.length === 0 ? 'it holds no file at all'
-        : entries.length === 1 ? 'its one file is not a disk image'
-        : `none of its ${entries.length} files is a disk image`;
-    throw new Sentence(`${zip.name} holds no D88 file: ${files}.`);
-  }
+  if (shown === 0) throw new Failure('zip_no_disk', { count: entries.length });
+  if (others.length > 0) add({ name: zip.name, others });
 }
 
-async function handleFiles(files) {
-  if (files.length === 0) return;
-  if (document.body.dataset.state === 'busy') {
-    statusLine.textContent = 'Still reading the last file: drop this one again once it is done.';
+function add(item) {
+  item.id = pick.items.length;
+  if (!item.others) item.verdict = judge(item);
+  pick.items.push(item);
+  results.append(sectionFor(item));
+  if (item.verdict) followWithFocus(item);
+  return item;
+}
+
+let focusFollows = true;
+let focusWanted = false;
+
+function followWithFocus(item) {
+  if (!focusWanted) return;
+  focusWanted = false;
+  const active = document.activeElement;
+  const ours = active === null || active === document.body || active === picker ||
+      (active.classList && active.classList.contains('verdict'));
+  if (!focusFollows || !ours) {
+    focusFollows = false;
     return;
   }
-  document.body.dataset.state = 'busy';
-  picker.disabled = true;
-  for (const url of links) URL.revokeObjectURL(url);
-  links = [];
-  results.replaceChildren();
-  for (const file of files) {
-    statusLine.textContent = `Reading ${file.name}…`;
-    try {
-      if (await isZip(file)) {
-        await showZip(file);
-      } else {
-        await showFile(file.name, file, file.size);
-      }
-    } catch (error) {
-      results.append(failureSection(file.name, error));
-    }
-  }
-  statusLine.textContent = 'Done. Choose or drop another file at any time.';
-  picker.disabled = false;
-  picker.value = '';
-  document.body.dataset.state = 'ready';
-  document.body.dataset.picks = Number(document.body.dataset.picks) + 1;
+  document.getElementById(`verdict-${item.id}`)?.focus();
 }
 
 // --- Showing them -------------------------------------------------------
 
-function failureSection(name, error) {
-  const text = error instanceof Sentence ? error.message
-      : `${name} could not be read: ${error.message}. Try it again, or another file.`;
-  return el('section', { className: 'file' }, el('h2', {}, name), el('p', { className: 'sentence' }, text));
+function renderAll() {
+  const active = document.activeElement;
+  const activeId = active && active !== document.body && (results.contains(active) || allBlock.contains(active)) ? active.id : '';
+  results.replaceChildren(...pick.items.map(sectionFor));
+  if (pick.done) renderSummary();
+  else statusRegion.textContent = words.reading(pick.count);
+  if (activeId) document.getElementById(activeId)?.focus({ preventScroll: true });
 }
 
-// "(track 45 sector 14 missing)", "(track 20 sector 1: 100 of 256 bytes)",
-// "(track 23 sector 5: data CRC error)", "(track 3 sector 2: read error)",
-// as d88info puts them.
-function stopText(stop) {
-  if (!stop) return '';
-  const where = `track ${stop.track} sector ${stop.sector}`;
-  if (stop.why === 'missing') return ` (${where} missing)`;
-  if (stop.why === 'read error') return ` (${where}: read error)`;
-  const what = [];
-  if (stop.why === 'short') what.push(`${stop.bytes} of 256 bytes`);
-  if (stop.status) what.push(stop.status);
-  return ` (${where}: ${what.join(', ')})`;
-}
-
-function imageRow(image) {
-  const recognised = image.disk ? `Disk ${image.disk}` : `not recognised: ${image.reason}`;
-  const boot = image.boot_status ? `, boot sector: ${image.boot_status}` : '';
-  const cut = el('td', {}, ...image.cut.map((entry) => el('div',
-      { className: entry.stop ? 'problem' : '' },
-      `${entry.file} ${entry.got}/${entry.size}${stopText(entry.stop)}`)));
-  return el('tr', {},
-      el('td', {}, `#${image.index}`),
-      el('td', {}, `${image.media}${image.write_protected ? ', write-protected' : ''}`),
-      el('td', {}, `${image.tracks}`),
-      el('td', { className: 'name' }, `"${image.name}"`),
-      el('td', { className: 'disk' }, recognised + boot),
-      cut);
-}
-
-// Why a file none of whose images is recognised is no D88 file at all, by
-// its first image header; null when it may well be one.
-function notD88(name, size, images) {
-  if (images.length === 0) return `${name} is not a D88 file: no disk image was found in it.`;
-  if (images.some((image) => image.disk)) return null;
-  const first = images[0];
-  if (first.size < D88_HEADER_SIZE) {
-    return `${name} is not a D88 file: the header at its start describes no disk image.`;
+function renderSummary() {
+  if (pick.items.length === 0) {
+    statusRegion.textContent = '';
+    allBlock.replaceChildren();
+    return;
   }
-  if (first.offset + first.size > size) {
-    return `${name} is not a D88 file, or it is cut short: its first image claims ${first.size} bytes, but the file holds ${size}.`;
+  statusRegion.textContent = words.summary(summaryOf(pick.items));
+  const files = pick.combined?.files ?? [];
+  if (files.length === 0) {
+    allBlock.replaceChildren();
+    return;
   }
-  return null;
+  if (!pick.combined.zipUrl) {
+    pick.combined.zipUrl = objectUrl(fflate.zipSync(Object.fromEntries(files.map((file) => [file.name, file.bytes]))));
+  }
+  const block = el('div', { className: 'all-files' },
+      el('a', { className: 'download primary', id: 'all-zip', href: pick.combined.zipUrl, download: ALL_FILES_ZIP },
+         words.allFiles(files.length)));
+  if ('showDirectoryPicker' in window) {
+    const note = el('p', { className: 'saved', 'aria-live': 'polite' });
+    const button = el('button', { type: 'button', className: 'button', id: 'save-folder' }, words.saveFolder);
+    button.addEventListener('click', () => saveIntoFolder(files, note));
+    block.append(button, note);
+  }
+  allBlock.replaceChildren(block);
 }
 
-// A table that scrolls by itself on a narrow screen.
-const wide = (table) => el('div', { className: 'wide' }, table);
+// The section of `item`; of a file the page cannot show, it says so and
+// goes on.
+function sectionFor(item) {
+  try {
+    return itemSection(item);
+  } catch (error) {
+    item.failure = failureOf(error);
+    item.report = undefined;
+    item.files = [];
+    item.verdict = judge(item);
+    return itemSection(item);
+  }
+}
 
-function fileSection(name, size, report, answer) {
-  const section = el('section', { className: 'file' }, el('h2', {}, name));
-  section.dataset.reads = answer.reads.count;
-  section.dataset.memory = answer.memory;
-  const images = report.images;
-  if (report.error) section.append(el('p', { className: 'sentence' }, `${name} could not be read whole: ${report.error}.`));
-  const table = el('table', {},
-      el('thead', {}, el('tr', {}, ...['image', 'media', 'tracks', 'name', 'd88cut', 'files (bytes got/size)'].map((h) => el('th', {}, h)))),
-      el('tbody', {}, ...images.map(imageRow)));
-  const count = `${images.length} ${images.length === 1 ? 'image' : 'images'}`;
-  const notD88Sentence = notD88(name, size, images);
-  if (notD88Sentence !== null) {
-    section.append(el('p', { className: 'sentence' }, notD88Sentence));
-    // What the reader made of it all the same, out of the way.
-    if (images.length > 0) section.append(el('details', {}, el('summary', {}, `What the reader found: ${count}`), wide(table)));
+function itemSection(item) {
+  const id = item.id;
+  const section = el('section', { className: 'file', id: `item-${id}`, 'aria-labelledby': `name-${id}` },
+      el('h2', { id: `name-${id}`, className: 'name' }, item.name));
+  if (item.others) {
+    section.classList.add('others');
+    section.append(el('p', {}, words.zipOthers(item.others)));
     return section;
   }
-  section.append(el('p', {}, `${count}:`), wide(table));
-  const lines = shiftJis.decode(answer.lines);
-  if (lines === '' && answer.files.length === 0) {
-    section.append(el('p', {}, 'No image is Disk A or Disk B of the set: d88cut cuts nothing from this file.'));
-    return section;
+  const verdict = item.verdict;
+  section.dataset.kind = verdict.kind;
+  if (item.reads !== undefined) {
+    section.dataset.reads = item.reads;
+    section.dataset.memory = item.memory;
+    section.dataset.took = item.took;
   }
-  section.append(el('h3', {}, 'd88cut'), el('pre', { className: 'lines' }, lines));
-  if (answer.status !== 0) section.append(el('p', { className: 'sentence' }, `d88cut ended with exit status ${answer.status}.`));
-  if (answer.files.length > 0) section.append(downloads(answer.files));
+  section.append(verdictBlock(item, verdict));
+  if (item.files && item.files.length > 0) section.append(downloads(item));
+  const details = detailsBlock(item, verdict);
+  if (details) section.append(details);
   return section;
 }
 
-function link(name, bytes, text) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  links.push(url);
-  return el('a', { href: url, download: name }, text);
+function verdictBlock(item, verdict) {
+  const said = words.verdict(verdict);
+  const points = [...said.points, ...verdict.stops.map((stop) => words.stopped(stop))];
+  return el('div', { className: `verdict ${verdict.kind}`, id: `verdict-${item.id}`, tabIndex: -1 },
+      el('p', { className: 'headline' }, said.headline),
+      points.length > 0 ? el('ul', { className: 'points' }, points.map((point) => el('li', {}, point))) : null,
+      said.todo ? el('p', { className: 'todo' }, said.todo) : null,
+      verdict.stops.length > 0 ? el('p', { className: 'todo' }, words.stoppedTodo) : null);
 }
 
-function downloads(files) {
-  const list = el('ul', { className: 'links' },
-      ...files.map((file) => el('li', {}, link(file.name, file.bytes, file.name), ` ${file.bytes.length} bytes`)));
-  const zip = fflate.zipSync(Object.fromEntries(files.map((file) => [file.name, file.bytes])));
-  list.append(el('li', {}, link('d88cut-files.zip', zip, 'all files (.zip)')));
-  const block = el('div', {}, list);
-  if ('showDirectoryPicker' in window) {
-    const note = el('span', { className: 'saved' });
-    const button = el('button', { type: 'button' }, 'Save into a folder…');
-    button.addEventListener('click', () => saveIntoFolder(files, note));
-    block.append(el('p', {}, button, ' ', note));
+function downloads(item) {
+  return el('ul', { className: 'downloads', 'aria-label': words.filesOf(item.name) },
+      item.files.map((file, index) => {
+        file.url ??= objectUrl(file.bytes);
+        return el('li', {}, el('a', { className: 'download', id: `file-${item.id}-${index}`, href: file.url, download: file.name },
+            el('span', { className: 'file-name' }, file.name), ' ',
+            el('span', { className: 'file-size' }, words.bytes(file.bytes.length))));
+      }));
+}
+
+function detailsBlock(item, verdict) {
+  const parts = [];
+  const report = item.report;
+  if (report) {
+    // The page's judgement first: until the reader judges it, a file the
+    // page found no D88 file is still "d88" in the document.
+    const format = verdict.kind === 'not_d88' ? null : verdict.format;
+    parts.push(el('p', {}, words.fileFacts({ format, images: verdict.images, size: item.size })));
+    const images = Array.isArray(report.images) ? report.images : [];
+    if (images.length > 0) parts.push(el('ol', { className: 'images' }, images.map(imageCard)));
+    if (item.lines !== '' || item.files.length > 0 || item.status !== 0) {
+      parts.push(el('h3', {}, words.linesHeading),
+                 el('pre', { className: 'lines', lang: 'ja' }, item.lines));
+      if (item.status !== 0) parts.push(el('p', {}, words.exitStatus(item.status)));
+    }
+  } else if (item.failure?.detail) {
+    parts.push(el('p', {}, words.technical(item.failure.detail)));
   }
-  return block;
+  if (parts.length === 0) return null;
+  const key = `details-${item.id}`;
+  const details = el('details', { className: 'details', open: openDetails.has(key) },
+      el('summary', { id: key }, words.details), ...parts);
+  details.addEventListener('toggle', () => (details.open ? openDetails.add(key) : openDetails.delete(key)));
+  return details;
+}
+
+function imageCard(image) {
+  const card = el('li', { className: 'image' }, el('h3', {}, words.imageTitle(image)));
+  if (image.error) {
+    card.append(el('p', { className: 'problem' }, words.stopped({ code: codeOf(image.error), index: image.index })));
+    return card;
+  }
+  const facts = [
+    [words.labels.disk, words.recognition(image)],
+    [words.labels.media, words.media(image)],
+    [words.labels.tracks, words.number(image.tracks)],
+    [words.labels.where, words.where(image)],
+  ];
+  const boot = codeOf(image.boot_status);
+  if (boot && boot !== 'normal') facts.push([words.labels.boot, words.status(image.boot_status)]);
+  card.append(el('dl', {}, facts.map(([term, text]) => el('div', {}, el('dt', {}, term), el('dd', {}, text)))));
+  const cut = image.cut ?? [];
+  if (cut.length > 0) {
+    card.append(el('ul', { className: 'cut' }, cut.map((entry) =>
+        el('li', { className: sound(entry) ? '' : 'problem' }, words.cutEntry(entry)))));
+  }
+  return card;
 }
 
 // Each file is written to a new file of the folder that replaces the old
@@ -305,9 +593,9 @@ async function saveIntoFolder(files, note) {
       await writable.write(file.bytes);
       await writable.close();
     }
-    note.textContent = `Saved ${files.length} files into ${folder.name}.`;
+    note.textContent = words.saved({ count: files.length, folder: folder.name });
   } catch (error) {
-    note.textContent = `Could not save into ${folder.name}: ${error.message}`;
+    note.textContent = words.saveFailed({ folder: folder.name, detail: String(error && error.message || error) });
   }
 }
 
@@ -325,6 +613,13 @@ document.addEventListener('drop', (event) => {
   dropZone.classList.remove('over');
   handleFiles([...event.dataTransfer.files]);
 });
+for (const button of document.querySelectorAll('[data-language]')) {
+  button.addEventListener('click', () => {
+    storeLanguage(button.dataset.language);
+    setLanguage(button.dataset.language);
+  });
+}
+setLanguage(preferredLanguage());
 // Compiling the WebAssembly takes a moment: done before the first file comes.
 startWorker();
 document.body.dataset.state = 'ready';

@@ -19,6 +19,7 @@ function d88cutWorker(createD88cut) {
     module.result = { report: '', lines: new Uint8Array(0), files: [] };
     module.pageFiles.set(name, file);
     let status;
+    const started = performance.now();
     try {
       status = module.ccall('ExamineFile', 'number', ['string'], [name]);
     } catch (error) {
@@ -28,8 +29,9 @@ function d88cutWorker(createD88cut) {
     } finally {
       module.pageFiles.delete(name);
     }
+    const took = performance.now() - started;
     const { report, lines, files } = module.result;
-    self.postMessage({ id, status, report, lines, files, reads, memory: module.HEAP8.length },
+    self.postMessage({ id, status, report, lines, files, reads, took, memory: module.HEAP8.length },
                      [lines.buffer, ...files.map((f) => f.bytes.buffer)]);
   };
 }

@@ -1,21 +1,32 @@
-// The page in Chromium, loaded from a local server and from file://: what it
-// offers for the demo sample and a zip of it is what native d88cut writes,
-// what it reports of the corpus is what native d88info reports, and bad
-// input gets its sentence. Needs the site (web preset), native d88cut,
+// The page in Chromium, as people use it: loaded from a local server, from
+// file://, and as the one file d88cut.html copied alone into an empty
+// folder. What it offers for the demo sample, Disk A and Disk B picked
+// apart or zipped, and a damaged dump is what native d88cut writes; what it
+// reports of each image is what native d88info reports; each kind of file
+// gets its own verdict, in Japanese or English; axe-core finds nothing on a
+// desktop or a phone screen; bad input and a file that changes while it is
+// read leave the page working. Needs the site (web preset), native d88cut,
 // d88info and d88gen (demo preset), and /usr/bin/chromium; without chromium
 // it skips (exit status 77).
 //
-// Environment: D88CUT_SITE_DIR, D88CUT_NATIVE_DIR (the demo build), and
-// optionally D88_CORPUS_DIR, D88CUT_SHOT (where the screenshot goes).
+// Environment: D88CUT_SITE_DIR, D88CUT_NATIVE_DIR (the demo build),
+// D88CUT_ONE_PAGE (d88cut.html), and optionally D88_CORPUS_DIR and
+// D88CUT_SHOTS_DIR (where the screenshots go).
+//
+// Figures it prints, prefixed with "# ": the time from picking the demo
+// sample to its links with the page's CPU slowed four times, the time for
+// zips of 250 and 1000 disk images, the size of d88cut.html.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
 
 const CHROMIUM = '/usr/bin/chromium';
 if (!fs.existsSync(CHROMIUM)) {
@@ -24,10 +35,13 @@ if (!fs.existsSync(CHROMIUM)) {
 }
 const { chromium } = await import('playwright-core');
 const fflate = await import('fflate');
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const siteDir = process.env.D88CUT_SITE_DIR;
 const nativeDir = process.env.D88CUT_NATIVE_DIR;
+const onePage = process.env.D88CUT_ONE_PAGE;
 const corpusDir = process.env.D88_CORPUS_DIR ?? '';
+const shotsDir = process.env.D88CUT_SHOTS_DIR ?? '';
 const d88cut = path.join(nativeDir, 'd88cut', 'd88cut');
 const d88info = path.join(nativeDir, 'd88info', 'd88info');
 const d88gen = path.join(nativeDir, 'd88gen', 'd88gen');
@@ -37,6 +51,13 @@ const HEADER_SIZE = 0x2b0;
 const NAME_SIZE = 17;
 const DISK_SIZE_OFFSET = 0x1c;
 const TRACK_TABLE_OFFSET = 0x20;
+const TRACK_ENTRIES = 164;
+const RECORD_HEADER_SIZE = 16;
+const ALL_FILES_ZIP = 'd88cut-files.zip';
+const DESKTOP = { width: 1280, height: 800 };
+const PHONE = { width: 390, height: 844 };
+const AXE_TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+const en = new Intl.NumberFormat('en-US');
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'd88cut-web-'));
 const at = (name) => path.join(work, name);
@@ -48,53 +69,126 @@ function run(program, args, cwd) {
 }
 
 // What native d88cut prints (standard output and error into one file, as
-// the page shows them) and writes for `input`, run in a fresh folder.
-function nativeCut(input) {
+// the page shows them) and writes, run on each of `inputs` in turn in one
+// fresh folder.
+function nativeCut(...inputs) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
   const linesPath = path.join(work, `${path.basename(dir)}.lines`);
-  const lines = fs.openSync(linesPath, 'w');
-  const result = spawnSync(d88cut, [input], { cwd: dir, stdio: ['ignore', lines, lines] });
-  fs.closeSync(lines);
-  assert.equal(result.error, undefined, 'd88cut ran');
-  const files = new Map(fs.readdirSync(dir).sort().map((name) => [name, fs.readFileSync(path.join(dir, name))]));
-  return { lines: shiftJis.decode(fs.readFileSync(linesPath)), status: result.status, files };
-}
-
-// What native d88info says of each image of `input`: the recognition
-// ("Disk A", "not recognised: no mark", with ", boot sector: ..." where it
-// is bad) and each file's "NAME GOT/SIZE (where it stops)".
-function nativeReport(input) {
-  const text = shiftJis.decode(run(d88info, [input]).stdout);
-  return [...text.matchAll(/^#\d+ .*?"  ((?:Disk [AB]|not recognised: )[^\n]*)\n(?:      (.*)\n)?/gm)]
-      .map((m) => ({ disk: m[1], cut: m[2] ? m[2].trim().split('  ') : [] }));
-}
-
-const sectionOf = (page, name) => page.locator('section.file', { has: page.locator('h2', { hasText: name }) });
-
-// The section for `name` reports each image as native d88info does.
-async function expectNativeReport(page, name, input) {
-  const section = sectionOf(page, name);
-  const rows = await section.locator('tbody tr').all();
-  const shown = [];
-  for (const row of rows) {
-    shown.push({ disk: await row.locator('td.disk').textContent(),
-                 cut: await row.locator('td:last-child div').allTextContents() });
+  let status = 0;
+  for (const input of inputs) {
+    const lines = fs.openSync(linesPath, 'w');
+    const result = spawnSync(d88cut, [input], { cwd: dir, stdio: ['ignore', lines, lines] });
+    fs.closeSync(lines);
+    assert.equal(result.error, undefined, 'd88cut ran');
+    status = result.status;
   }
-  assert.deepEqual(shown, nativeReport(input), name);
+  const files = new Map(fs.readdirSync(dir).sort().map((name) => [name, fs.readFileSync(path.join(dir, name))]));
+  return { lines: shiftJis.decode(fs.readFileSync(linesPath)), status, files };
 }
 
-// The demo sample, and files made from it.
+// Native d88info's JSON document of `input`: its one file.
+const nativeJson = (input) => JSON.parse(run(d88info, ['--json', input]).stdout.toString()).files[0];
+
+// --- Files to pick ------------------------------------------------------
+
+// The offset of each image of a D88 file, by the chain of disk sizes.
+function imageOffsets(bytes) {
+  const offsets = [];
+  for (let offset = 0; offset + HEADER_SIZE <= bytes.length; offset += bytes.readUInt32LE(offset + DISK_SIZE_OFFSET)) {
+    offsets.push(offset);
+  }
+  return offsets;
+}
+
+// Where the data of the first sector record of `track` of the image at
+// `image` lies.
+const firstSectorData = (bytes, image, track) =>
+  image + bytes.readUInt32LE(image + TRACK_TABLE_OFFSET + 4 * track) + RECORD_HEADER_SIZE;
+
 run(d88gen, ['sample', at('sample.d88')]);
+run(d88gen, ['damaged', at('damaged.d88')]);
 const sample = fs.readFileSync(at('sample.d88'));
-const sampleZip = fflate.zipSync({ 'sample.d88': sample });
-fs.writeFileSync(at('sample.zip'), sampleZip);
+const [, diskBOffset] = imageOffsets(sample);
+const diskA = sample.subarray(0, diskBOffset);
+const diskB = sample.subarray(diskBOffset);
+fs.writeFileSync(at('A.d88'), diskA);
+fs.writeFileSync(at('B.d88'), diskB);
+fs.writeFileSync(at('sample.zip'), fflate.zipSync({ 'sample.d88': sample }));
+fs.writeFileSync(at('AB.zip'), fflate.zipSync({ 'A.d88': diskA, 'B.d88': diskB }));
+// The sample with no mark in either boot sector: a D88 file of other disks.
+const other = Buffer.from(sample);
+for (const image of imageOffsets(other)) other.fill(0xe5, firstSectorData(other, image, 0), firstSectorData(other, image, 0) + 256);
+fs.writeFileSync(at('other.d88'), other);
+fs.writeFileSync(at('notes.txt'), 'not a disk image\n');
 // The same disks with names that must show as text: Japanese in Shift_JIS
 // ("テスト") and markup.
 const named = Buffer.from(sample);
-const secondImage = named.readUInt32LE(DISK_SIZE_OFFSET);
 named.fill(0, 0, NAME_SIZE).set([0x83, 0x65, 0x83, 0x58, 0x83, 0x67], 0);
-named.fill(0, secondImage, secondImage + NAME_SIZE).write('<b>bold</b>', secondImage, 'latin1');
+named.fill(0, diskBOffset, diskBOffset + NAME_SIZE).write('<b>bold</b>', diskBOffset, 'latin1');
 fs.writeFileSync(at('named.d88'), named);
+
+// A zip of `entries` ([name, bytes] pairs; names may repeat), stored, as
+// any zip program would write it. A name given as bytes goes in as they are,
+// not marked UTF-8, as zip programs on Japanese systems write Shift_JIS.
+function storedZip(entries) {
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const [name, bytes] of entries) {
+    const nameBytes = Buffer.isBuffer(name) ? name : Buffer.from(name, 'utf8');
+    const flags = Buffer.isBuffer(name) ? 0 : 0x0800;
+    const crc = zlib.crc32(bytes);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt16LE(flags, 6);
+    local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(bytes.length, 18);
+    local.writeUInt32LE(bytes.length, 22);
+    local.writeUInt16LE(nameBytes.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0);
+    central.writeUInt16LE(20, 4);
+    central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(flags, 8);
+    central.writeUInt32LE(crc, 16);
+    central.writeUInt32LE(bytes.length, 20);
+    central.writeUInt32LE(bytes.length, 24);
+    central.writeUInt16LE(nameBytes.length, 28);
+    central.writeUInt32LE(offset, 42);
+    locals.push(local, nameBytes, bytes);
+    centrals.push(central, nameBytes);
+    offset += local.length + nameBytes.length + bytes.length;
+  }
+  const directory = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
+// Disk A cut down to its first two tracks: a small image that is still
+// Disk A, for zips of many images.
+function smallDiskA() {
+  const tracks = 2;
+  const end = diskA.readUInt32LE(TRACK_TABLE_OFFSET + 4 * tracks);
+  const small = Buffer.from(diskA.subarray(0, end));
+  small.writeUInt32LE(end, DISK_SIZE_OFFSET);
+  small.fill(0, TRACK_TABLE_OFFSET + 4 * tracks, TRACK_TABLE_OFFSET + 4 * TRACK_ENTRIES);
+  return small;
+}
+
+function manyImagesZip(count) {
+  const small = smallDiskA();
+  const entries = {};
+  for (let i = 0; i < count; ++i) entries[`disk-${String(i).padStart(4, '0')}.d88`] = small;
+  return fflate.zipSync(entries);
+}
+
+// --- The browser --------------------------------------------------------
 
 // A server for the site on 127.0.0.1 that counts what it is asked for.
 let served = 0;
@@ -116,7 +210,15 @@ before(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origins.server = `http://127.0.0.1:${server.address().port}/index.html`;
   origins.file = pathToFileURL(path.join(siteDir, 'index.html')).href;
-  browser = await chromium.launch({ executablePath: CHROMIUM });
+  // The one-file page, alone in a folder of its own.
+  const alone = fs.mkdtempSync(path.join(work, 'alone-'));
+  fs.copyFileSync(onePage, path.join(alone, 'd88cut.html'));
+  origins.onePage = pathToFileURL(path.join(alone, 'd88cut.html')).href;
+  browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
 });
 after(async () => {
   await browser?.close();
@@ -124,10 +226,38 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// A page at `url` that fails the test on any script error or any request
-// after it has loaded.
-async function openPage(url) {
-  const page = await browser.newPage({ acceptDownloads: true });
+// A page at `url` in a context of its own (a language, a screen, touch or
+// a mouse) that fails the test on any script error or any request after it
+// has loaded. `languages` overrides navigator.languages; `rewrite`, the
+// source of a function, rewrites each JSON document the worker answers
+// with, to show the page documents the programs do not make.
+async function openPage(url, { locale = 'en-US', screen = DESKTOP, languages, rewrite } = {}) {
+  const phone = screen === PHONE;
+  const context = await browser.newContext({
+    locale, viewport: screen, acceptDownloads: true, hasTouch: phone, isMobile: phone,
+  });
+  if (languages) {
+    await context.addInitScript((list) => {
+      Object.defineProperty(Navigator.prototype, 'languages', { get: () => list });
+    }, languages);
+  }
+  if (rewrite) {
+    await context.addInitScript((source) => {
+      const rewriteReport = (0, eval)(`(${source})`);
+      const Original = window.Worker;
+      window.Worker = class extends Original {
+        set onmessage(handler) {
+          super.onmessage = (event) => {
+            if (typeof event.data.report !== 'string') return handler(event);
+            const report = JSON.parse(event.data.report);
+            return handler({ data: { ...event.data, report: JSON.stringify(rewriteReport(report)) } });
+          };
+        }
+        get onmessage() { return super.onmessage; }
+      };
+    }, rewrite.toString());
+  }
+  const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
@@ -137,6 +267,10 @@ async function openPage(url) {
     if (!/^(blob|data):/.test(request.url())) problems.push(`request: ${request.url()}`);
   });
   page.problems = problems;
+  page.done = async () => {
+    assert.deepEqual(problems, []);
+    await context.close();
+  };
   return page;
 }
 
@@ -145,7 +279,7 @@ async function pick(page, ...files) {
   const picks = Number(await page.getAttribute('body', 'data-picks'));
   const started = performance.now();
   await page.setInputFiles('#pick', files);
-  await page.waitForFunction((n) => Number(document.body.dataset.picks) > n, picks, { timeout: 120000 });
+  await page.waitForFunction((n) => Number(document.body.dataset.picks) > n, picks, { timeout: 300000 });
   return performance.now() - started;
 }
 
@@ -160,140 +294,485 @@ async function drop(page, file) {
   await page.waitForFunction((n) => Number(document.body.dataset.picks) > n, picks);
 }
 
-const sentences = (page) => page.locator('.sentence').allTextContents();
+const sectionOf = (page, name) => page.locator('section.file', { has: page.locator('h2', { hasText: new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }) });
+const kinds = (page) => page.locator('section.file').evaluateAll((sections) => sections.map((s) => s.dataset.kind));
+const headline = (section) => section.locator('.verdict .headline').textContent();
+const verdictText = async (section) => (await section.locator('.verdict').innerText()).replace(/\n+/g, '\n');
 
-// Every file a section offers, fetched through its link as a person would.
+// Each image card of the section for `name` says what native d88info's
+// document says of the image: the disk, and of each file the bytes got and
+// where its run stopped. (English words.)
+async function expectNativeReport(page, name, input) {
+  const native = nativeJson(input);
+  const cards = await sectionOf(page, name).locator('li.image').all();
+  assert.equal(cards.length, native.images.length, `${name}: images`);
+  for (const [index, card] of cards.entries()) {
+    const image = native.images[index];
+    const disk = await card.locator('dl div').first().locator('dd').textContent();
+    if (image.disk) assert.equal(disk, `Disk ${image.disk}`, `${name} #${index}`);
+    else assert.match(disk, /^not Disk A or B: /, `${name} #${index}`);
+    const cut = await card.locator('ul.cut li').allTextContents();
+    assert.equal(cut.length, image.cut.length, `${name} #${index}: files`);
+    for (const [i, entry] of image.cut.entries()) {
+      assert.ok(cut[i].startsWith(`${entry.file}: ${en.format(entry.got)} of ${en.format(entry.size)} byte`), cut[i]);
+      if (entry.stop) assert.ok(cut[i].includes(`track ${entry.stop.track}, sector ${entry.stop.sector}`), cut[i]);
+      else assert.ok(!cut[i].includes('track'), cut[i]);
+    }
+  }
+}
+
+// A file a link offers, fetched as a person would.
+async function download(link) {
+  const [file] = await Promise.all([link.page().waitForEvent('download'), link.click()]);
+  assert.equal(file.suggestedFilename(), await link.getAttribute('download'));
+  return fs.readFileSync(await file.path());
+}
+
 async function downloads(section) {
   const files = new Map();
   for (const link of await section.locator('a[download]').all()) {
-    const [download] = await Promise.all([section.page().waitForEvent('download'), link.click()]);
-    assert.equal(download.suggestedFilename(), await link.getAttribute('download'));
-    files.set(download.suggestedFilename(), fs.readFileSync(await download.path()));
+    files.set(await link.getAttribute('download'), await download(link));
   }
   return files;
 }
 
+// The files in the page's one zip of all files, in its order.
+async function allFiles(page) {
+  assert.equal(await page.locator(`a[download="${ALL_FILES_ZIP}"]`).count(), 1);
+  const zip = fflate.unzipSync(await download(page.locator('#all a[download]')));
+  return new Map(Object.entries(zip).map(([name, bytes]) => [name, Buffer.from(bytes)]));
+}
+
+function assertSameFiles(offered, native, what) {
+  assert.deepEqual([...offered.keys()].sort(), [...native.keys()].sort(), what);
+  for (const [file, bytes] of native) assert.ok(bytes.equals(offered.get(file)), `${what}: ${file}`);
+}
+
 // The section for `name` shows native d88cut's lines and offers its files,
-// one by one and in the zip of all.
+// one by one; the page's zip of all files holds them too.
 async function expectNativeCut(page, name, input) {
   const native = nativeCut(input);
   assert.equal(native.status, 0);
   const section = sectionOf(page, name);
   assert.equal(await section.locator('pre.lines').textContent(), native.lines);
-  const offered = await downloads(section);
-  const all = fflate.unzipSync(offered.get('d88cut-files.zip'));
-  offered.delete('d88cut-files.zip');
-  assert.deepEqual([...offered.keys()].sort(), [...native.files.keys()]);
-  assert.deepEqual(Object.keys(all).sort(), [...native.files.keys()]);
-  for (const [file, bytes] of native.files) {
-    assert.ok(bytes.equals(offered.get(file)), `${file} by its link`);
-    assert.ok(bytes.equals(Buffer.from(all[file])), `${file} in the zip`);
-  }
+  assertSameFiles(await downloads(section), native.files, `${name} by its links`);
+  assertSameFiles(await allFiles(page), native.files, `${name} in the zip of all`);
 }
 
-for (const origin of ['server', 'file']) {
-  // A page of its own for each: Chromium holds back downloads from a page
-  // that has started many.
-  test(`from ${origin}: the demo sample gives native d88cut's lines and files`, async () => {
+// --- Tests --------------------------------------------------------------
+
+for (const origin of ['server', 'file', 'onePage']) {
+  test(`from ${origin}: the demo sample and a zip of it give native d88cut's lines and files, and the report native d88info's`, async () => {
     const page = await openPage(origins[origin]);
     const took = await pick(page, at('sample.d88'));
     const reads = await page.getAttribute('section.file', 'data-reads');
     console.log(`# ${origin}: demo sample picked to links ready: ${took.toFixed(0)} ms, ${reads} slice reads`);
-    assert.deepEqual(await sentences(page), []);
+    assert.deepEqual(await kinds(page), ['whole']);
     await expectNativeReport(page, 'sample.d88', at('sample.d88'));
     await expectNativeCut(page, 'sample.d88', at('sample.d88'));
-    assert.equal(await page.locator('a[download]').count(), 7);
-    if (origin === 'server' && process.env.D88CUT_SHOT) {
-      await page.setViewportSize({ width: 1000, height: 800 });
-      await page.screenshot({ path: process.env.D88CUT_SHOT, fullPage: true });
-    }
-    assert.deepEqual(page.problems, []);
-    await page.close();
-  });
-
-  test(`from ${origin}: a zip of the demo sample gives the same`, async () => {
-    const page = await openPage(origins[origin]);
-    await pick(page, at('sample.zip'));
-    assert.deepEqual(await sentences(page), []);
-    await expectNativeCut(page, 'sample.zip/sample.d88', at('sample.d88'));
-    assert.deepEqual(page.problems, []);
-    await page.close();
+    await page.done();
+    // A page of its own: Chromium holds back downloads from a page that has
+    // started many.
+    const second = await openPage(origins[origin]);
+    await pick(second, at('sample.zip'));
+    assert.deepEqual(await kinds(second), ['whole']);
+    await expectNativeCut(second, 'sample.zip/sample.d88', at('sample.d88'));
+    await second.done();
   });
 }
 
-test('the page\'s policy refuses any request it might make', async () => {
-  const page = await openPage(origins.server);
-  const before = served;
-  const outcome = await page.evaluate(() => fetch('index.html').then(() => 'sent', () => 'refused'));
-  assert.equal(outcome, 'refused');
-  assert.equal(served, before);
-  await page.close();
+test('d88cut.html is the whole page in one file, and its policy forbids every request', async () => {
+  const html = fs.readFileSync(onePage, 'utf8');
+  const { size } = fs.statSync(onePage);
+  console.log(`# d88cut.html: ${size} bytes (${(size / MIB).toFixed(2)} MiB)`);
+  assert.doesNotMatch(html, /<script src|<link rel="stylesheet"/);
+  const policy = html.match(/http-equiv="Content-Security-Policy"\s+content="([^"]*)"/)[1];
+  assert.doesNotMatch(policy, /'self'|'unsafe-inline'|'unsafe-eval'/);
+  assert.match(policy, /default-src 'none'/);
+  assert.match(policy, /connect-src 'none'/);
+  for (const url of [origins.server, origins.onePage]) {
+    const page = await openPage(url);
+    const before = served;
+    const outcomes = await page.evaluate(async () => {
+      const tries = [
+        () => fetch('index.html'),
+        () => fetch('http://127.0.0.1:9/'),
+        () => new Promise((resolve, reject) => {
+          const image = new Image();
+          image.onload = resolve;
+          image.onerror = reject;
+          image.src = 'http://127.0.0.1:9/x.png';
+          document.body.append(image);
+        }),
+      ];
+      const said = [];
+      for (const attempt of tries) said.push(await attempt().then(() => 'sent', () => 'refused'));
+      return said;
+    });
+    assert.deepEqual(outcomes, ['refused', 'refused', 'refused'], url);
+    assert.equal(served, before);
+    page.problems.length = 0;  // the refusals themselves
+    await page.done();
+  }
 });
 
 test('a dropped file\'s names show as text: Japanese decoded, markup not made', async () => {
   const page = await openPage(origins.server);
   await drop(page, at('named.d88'));
-  assert.deepEqual(await page.locator('td.name').allTextContents(), ['"テスト"', '"<b>bold</b>"']);
+  assert.deepEqual(await page.locator('li.image h3').allTextContents(), ['Image #0: “テスト”', 'Image #1: “<b>bold</b>”']);
   assert.equal(await page.locator('#results b').count(), 0);
   assert.match(await page.locator('pre.lines').textContent(), /^Disk A を認識しました\.\n/);
-  await page.close();
+  await page.done();
 });
 
-test('a damaged dump: its bad, short and missing sectors as native d88info names them, d88cut\'s lines and files', async () => {
-  run(d88gen, ['damaged', at('damaged.d88')]);
+test('the four verdicts differ and say what happened and what to do', async () => {
+  const page = await openPage(origins.server);
+  await pick(page, at('sample.d88'), at('damaged.d88'), at('other.d88'), at('notes.txt'));
+  assert.deepEqual(await kinds(page), ['whole', 'damaged', 'other_disk', 'not_d88']);
+  const said = {};
+  for (const name of ['sample.d88', 'damaged.d88', 'other.d88', 'notes.txt']) said[name] = await verdictText(sectionOf(page, name));
+  assert.match(said['sample.d88'], /^All 6 files of Disk A and Disk B are whole\./);
+  // Which files, in words, and that another dump may do better.
+  assert.match(said['damaged.d88'], /^Disk A was found, but the dump is damaged: 3 of the 4 files are not whole\./);
+  assert.match(said['damaged.d88'], /MAIN is full length, but the drive that made the dump could not read track 23, sector 5 \(data CRC error\)/);
+  assert.match(said['damaged.d88'], /OP is incomplete, 768 of 1,792 bytes: track 14, sector 6 is missing from the image\./);
+  assert.match(said['damaged.d88'], /ED is incomplete, 4,096 of 7,424 bytes: track 20, sector 1 holds only 100 of its 256 bytes\./);
+  assert.match(said['damaged.d88'], /dump the disk again.*another dump may give sound bytes/s);
+  assert.doesNotMatch(said['damaged.d88'], /DRIVER/);
+  assert.match(said['other.d88'], /^This is a D88 file, but it holds no image of Disk A or Disk B of the set/);
+  assert.match(said['other.d88'], /Image #0 \(“SAMPLE A”\) is another disk/);
+  assert.match(said['notes.txt'], /^This is not a D88 disk image\.\nIt holds only 17 bytes, too few for a D88 header\./);
+  // The status sums up all four, and the files that came of them.
+  assert.equal(await page.locator('#status').textContent(),
+               '3 of the 6 files of Disk A and Disk B are not whole: the dump is damaged. ' +
+               '4 files read: 1 whole, 1 damaged, 1 of another disk, 1 not a D88 file.');
+  // Focus went to the last verdict.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'verdict-3');
+  await page.done();
+});
+
+test('Disk A and Disk B as two files, and in one zip, give one zip of the six files native d88cut writes', async () => {
+  const native = nativeCut(at('sample.d88'));
+  const order = [...native.lines.matchAll(/^cutting \.\.\. (\S+)$/gm)].map((m) => m[1]);
+  const page = await openPage(origins.server);
+  for (const files of [[at('A.d88'), at('B.d88')], [at('AB.zip')]]) {
+    await pick(page, ...files);
+    assert.deepEqual(await kinds(page), ['whole', 'whole']);
+    assert.match(await page.locator('#status').textContent(), /^All 6 files of Disk A and Disk B are whole\./);
+    const offered = await allFiles(page);
+    assertSameFiles(offered, native.files, files.join(' '));
+    assert.deepEqual([...offered.keys()], order, 'in the order d88cut cut them');
+  }
+  // A later image's files replace an earlier one's, as in one folder.
+  for (const files of [[at('damaged.d88'), at('sample.d88')], [at('sample.d88'), at('damaged.d88')]]) {
+    await pick(page, ...files);
+    assertSameFiles(await allFiles(page), nativeCut(...files).files, files.join(' then '));
+  }
+  // One disk alone: the status says which is missing.
+  await pick(page, at('A.d88'));
+  assert.equal(await page.locator('#status').textContent(),
+               'All 4 files of Disk A are whole. Disk B was not among the chosen files: choose its image too to get every file.');
+  await page.done();
+});
+
+test('a zip with two entries of one name gives each its report; Shift_JIS names read', async () => {
+  // "ディスク.d88" in Shift_JIS.
+  const shiftJisName = Buffer.concat([Buffer.from([0x83, 0x66, 0x83, 0x42, 0x83, 0x58, 0x83, 0x4e]), Buffer.from('.d88')]);
+  fs.writeFileSync(at('twice.zip'), storedZip([['disk.d88', diskB], ['readme.txt', Buffer.from('hello\n')],
+                                               ['disk.d88', diskA], [shiftJisName, other]]));
+  const page = await openPage(origins.server);
+  await pick(page, at('twice.zip'));
+  const sections = page.locator('section.file');
+  assert.deepEqual(await sections.locator('h2').allTextContents(),
+                   ['twice.zip/disk.d88', 'twice.zip/disk.d88', 'twice.zip/ディスク.d88', 'twice.zip']);
+  assert.deepEqual(await kinds(page), ['whole', 'whole', 'other_disk', undefined]);
+  assert.deepEqual(await sections.locator('li.image dl div:first-child dd').allTextContents(),
+                   ['Disk B', 'Disk A', 'not Disk A or B: no mark of the set', 'not Disk A or B: no mark of the set']);
+  assert.match(await sections.nth(3).textContent(), /not disk images: readme\.txt\.$/);
+  assertSameFiles(await allFiles(page), nativeCut(at('B.d88'), at('A.d88')).files, 'both');
+  await page.done();
+});
+
+test('a zip of many disk images is read in time proportional to its entries', async () => {
+  const page = await openPage(origins.server);
+  const times = {};
+  for (const count of [250, 1000]) {
+    fs.writeFileSync(at(`many-${count}.zip`), manyImagesZip(count));
+    times[count] = await pick(page, at(`many-${count}.zip`));
+    assert.equal(await page.locator('section.file[data-kind]').count(), count);
+    console.log(`# zip of ${count} disk images: ${times[count].toFixed(0)} ms`);
+  }
+  const ratio = times[1000] / times[250];
+  console.log(`# 1000 / 250 images: ${ratio.toFixed(2)} times the time (4 if linear, 16 if quadratic)`);
+  assert.ok(ratio < 8, `ratio ${ratio}`);
+  await page.done();
+});
+
+test('the page in Japanese and in English: from the browser\'s languages, by the switch, remembered', async () => {
+  const cases = [
+    [{ locale: 'ja-JP' }, 'ja'],
+    [{ locale: 'en-US' }, 'en'],
+    [{ languages: ['fr-FR', 'ja', 'en-US'] }, 'ja'],
+    [{ languages: ['en-GB', 'ja-JP'] }, 'en'],
+    [{ languages: ['de-DE'] }, 'en'],
+  ];
+  for (const [options, expected] of cases) {
+    const page = await openPage(origins.server, options);
+    assert.equal(await page.getAttribute('html', 'lang'), expected, JSON.stringify(options));
+    await page.done();
+  }
+
+  const page = await openPage(origins.server, { locale: 'ja-JP' });
+  await pick(page, at('sample.d88'), at('damaged.d88'), at('other.d88'), at('notes.txt'));
+  await openAllDetails(page);
+  await expectOwnWords(page, 'ja');
+  assert.equal(await page.locator('label[for="pick"]').textContent(), 'ディスクイメージを選ぶ…');
+  assert.match(await headline(sectionOf(page, 'sample.d88')), /^Disk A と Disk B の 6 ファイルすべてを、欠けなく取り出せました。/);
+  // d88cut's lines as d88cut prints them, whatever the language.
+  const lines = await page.locator('pre.lines').first().textContent();
+  await page.click('button[lang="en"]');
+  assert.equal(await page.getAttribute('html', 'lang'), 'en');
+  assert.equal(await page.getAttribute('button[lang="en"]', 'aria-pressed'), 'true');
+  await expectOwnWords(page, 'en');
+  assert.equal(await page.locator('pre.lines').first().textContent(), lines);
+  assert.match(await headline(sectionOf(page, 'sample.d88')), /^All 6 files of Disk A and Disk B are whole\./);
+  // Remembered over the browser's language.
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.picks === '0');
+  page.problems.length = 0;  // the reload's own requests
+  assert.equal(await page.getAttribute('html', 'lang'), 'en');
+  await page.locator('button[lang="ja"]').focus();
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('html', 'lang'), 'ja');
+  assert.equal(await page.title(), 'd88cut: 2 枚組ディスクのファイルを D88 イメージから取り出す');
+  await page.done();
+});
+
+async function openAllDetails(page) {
+  await page.evaluate(() => { for (const details of document.querySelectorAll('details')) details.open = true; });
+}
+
+// The page's own words are all of `language`: what is left of the page's
+// text without the file's words (names, d88cut's lines), the names of the
+// set's disks and files, and the other language's switch.
+async function expectOwnWords(page, language) {
+  const text = await page.evaluate(() => {
+    const copy = document.body.cloneNode(true);
+    for (const node of copy.querySelectorAll('h2.name, pre.lines, .file-name, [data-language], noscript')) node.remove();
+    return copy.innerText ?? copy.textContent;
+  });
+  const own = text
+      .replace(/[“「][^”」]*[”」]/g, '')
+      .replace(/\b(d88cut|d88info|Disk [AB]|D88|zip|CRC|ID|[KMG]iB|0x[0-9A-F]+|DRIVER|MAIN|OP|ED|PLANET|DEMO2)\b/g, '')
+      .replace(/[\w-]*\.(d88|d77|d68|1dd|zip|txt)\b/g, '');
+  if (language === 'ja') {
+    assert.doesNotMatch(own, /[A-Za-z]{2,}/, own.match(/.{0,30}[A-Za-z]{2,}.{0,30}/)?.[0]);
+  } else {
+    assert.doesNotMatch(own, /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/, own.match(/.{0,30}[\u3000-\u30ff\u4e00-\u9fff].{0,30}/)?.[0]);
+  }
+}
+
+test('axe-core finds no violation on a desktop and a phone screen, empty and after each kind of file', async () => {
+  for (const screen of [DESKTOP, PHONE]) {
+    for (const locale of ['en-US', 'ja-JP']) {
+      const page = await openPage(origins.server, { screen, locale });
+      const where = `${screen.width}x${screen.height} ${locale}`;
+      await expectAccessible(page, `${where}, empty`);
+      for (const file of ['sample.d88', 'damaged.d88', 'notes.txt']) {
+        await pick(page, at(file));
+        await expectAccessible(page, `${where}, ${file}`);
+        await openAllDetails(page);
+        await expectAccessible(page, `${where}, ${file}, details open`);
+      }
+      await page.done();
+    }
+  }
+});
+
+async function expectAccessible(page, what) {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate((tags) => axe.run(document, { runOnly: { type: 'tag', values: tags } }), AXE_TAGS);
+  const violations = result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  assert.deepEqual(violations, [], what);
+  // Nothing lies outside the screen sideways, and the page does not scroll
+  // sideways; everything one taps or clicks is at least 24 by 24 pixels.
+  const layout = await page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const outside = [...document.querySelectorAll('body *')]
+        .filter((node) => node.getClientRects().length > 0)
+        .filter((node) => { const box = node.getBoundingClientRect(); return box.left < -0.5 || box.right > width + 0.5; })
+        .map((node) => node.tagName + (node.id ? `#${node.id}` : '') + (node.className ? `.${node.className}` : ''));
+    const small = [...document.querySelectorAll('a[href], button, input, summary')]
+        .filter((node) => node.getClientRects().length > 0)
+        .filter((node) => { const box = node.getBoundingClientRect(); return box.width < 24 || box.height < 24; })
+        .map((node) => node.outerHTML.slice(0, 80));
+    return { scrolls: document.documentElement.scrollWidth > width, outside, small };
+  });
+  assert.deepEqual(layout, { scrolls: false, outside: [], small: [] }, what);
+}
+
+test('on a phone the drop sentence is not shown; with a mouse it is', async () => {
+  for (const [screen, shown] of [[PHONE, false], [DESKTOP, true]]) {
+    const page = await openPage(origins.server, { screen });
+    assert.equal(await page.locator('.drop-hint').isVisible(), shown, `${screen.width}`);
+    await page.done();
+  }
+});
+
+test('the keyboard alone reaches the picker, the language switch, every download and Save into a folder', async () => {
+  const page = await openPage(origins.server);
+  await pick(page, at('A.d88'), at('B.d88'));
+  const reached = new Set();
+  await page.evaluate(() => document.activeElement.blur());
+  for (let i = 0; i < 60; ++i) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => {
+      const node = document.activeElement;
+      return node.id || node.getAttribute('lang') || node.tagName;
+    }));
+  }
+  const wanted = ['pick', 'ja', 'en', 'all-zip', 'save-folder',
+                  ...await page.locator('a.download').evaluateAll((links) => links.map((a) => a.id))];
+  for (const id of wanted) assert.ok(reached.has(id), `${id} by Tab: ${[...reached]}`);
+  await page.done();
+});
+
+test('a file that changes while it is read: the page shows what was read and says what was not', async () => {
+  const page = await openPage(origins.server);
+  // A file whose first part, Disk A, reads, and whose rest, Disk B, was
+  // replaced on disk after the file was picked: the browser refuses to read
+  // it (NotReadableError), as it does a picked file that changed.
+  const picks = Number(await page.getAttribute('body', 'data-picks'));
+  await page.evaluate(async ([a, b]) => {
+    const bytes = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const folder = await navigator.storage.getDirectory();
+    const handle = await folder.getFileHandle('B.d88', { create: true });
+    let writable = await handle.createWritable();
+    await writable.write(bytes(b));
+    await writable.close();
+    const before = await handle.getFile();
+    writable = await handle.createWritable();
+    await writable.write(new Uint8Array(10));
+    await writable.close();
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes(a), before], 'changing.d88'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [diskA.toString('base64'), diskB.toString('base64')]);
+  await page.waitForFunction((n) => Number(document.body.dataset.picks) > n, picks);
+  const section = sectionOf(page, 'changing.d88');
+  assert.equal(await section.getAttribute('data-kind'), 'whole');
+  const said = await verdictText(section);
+  assert.match(said, /^Disk A: all 4 of its files are whole\./);
+  assert.match(said, new RegExp(`Reading stopped at byte ${en.format(diskA.length)}: the browser could not read the file from there`));
+  assert.match(said, /changed while the page read it: choose it again/);
+  assertSameFiles(await downloads(section), nativeCut(at('A.d88')).files, 'what was read');
+  // The page goes on.
+  await pick(page, at('sample.d88'));
+  assert.deepEqual(await kinds(page), ['whole']);
+  await page.done();
+});
+
+test('documents the programs may give: an image that could not be read again, a file that is no D88 by the reader\'s judgement, a raw 2D image; and one they do not', async () => {
+  const cases = [
+    [(report) => {
+      report.files[0].images[1] = { index: 1, error: { code: 'header_unreadable' } };
+      report.files[0].error = { code: 'read_error', offset: 1234, reason: 'gone' };
+      return report;
+    }, 'whole', [/^Disk A: all 4 of its files are whole\./m, /The header of image #1 could not be read again/,
+                 /Reading stopped at byte 1,234: the browser could not read the file from there \(gone\)/]],
+    [(report) => {
+      Object.assign(report.files[0], { format: null, problem: { code: 'bad_write_protect', byte: 0x55 }, images: [] });
+      return report;
+    }, 'not_d88', [/^This is not a D88 disk image\.\nIts header's write-protect byte is 0x55, which no D88 header holds\./]],
+    [(report) => {
+      Object.assign(report.files[0], { format: null, problem: { code: 'bad_track_offset', track: 3, track_offset: 99, disk_size: 4000 }, images: [] });
+      return report;
+    }, 'not_d88', [/Its track table puts track 3 at byte 99, outside the disk of 4,000 bytes\./]],
+    [(report) => {
+      Object.assign(report.files[0], { format: null, problem: null, images: [], error: { code: 'cannot_open', offset: null, reason: 'Permission denied' } });
+      return report;
+    }, 'failed', [/^The file could not be read\./, /The file could not be opened \(Permission denied\)\./]],
+    [(report) => {
+      report.files[0].format = 'raw_2d';
+      return report;
+    }, 'whole', [/^All 6 files of Disk A and Disk B are whole\./]],
+    // Not what the programs write: the page says it cannot show it.
+    [(report) => {
+      report.files[0].images = [null];
+      return report;
+    }, 'failed', [/^The page could not show what it found in this file\./]],
+  ];
+  for (const [rewrite, kind, sentences] of cases) {
+    const page = await openPage(origins.server, { rewrite });
+    await pick(page, at('sample.d88'));
+    const section = sectionOf(page, 'sample.d88');
+    assert.equal(await section.getAttribute('data-kind'), kind, rewrite.toString());
+    const said = await verdictText(section);
+    for (const sentence of sentences) assert.match(said, sentence);
+    if (rewrite.toString().includes('raw_2d')) {
+      assert.match(await section.locator('details p').first().textContent(), /^raw 2D image: /);
+    }
+    await page.done();
+  }
+});
+
+test('a damaged dump: its bad, short and missing sectors as native d88info finds them, d88cut\'s lines and files', async () => {
   const page = await openPage(origins.server);
   await pick(page, at('damaged.d88'));
   await expectNativeReport(page, 'damaged.d88', at('damaged.d88'));
   await expectNativeCut(page, 'damaged.d88', at('damaged.d88'));
-  assert.deepEqual(page.problems, []);
-  await page.close();
+  await page.done();
 });
 
-test('the corpus: each image recognised or not as native d88info says, and why', { skip: !fs.existsSync(corpusDir) && 'no corpus' }, async () => {
+test('the corpus: each image recognised or not as native d88info says', { skip: !fs.existsSync(corpusDir) && 'no corpus' }, async () => {
   const images = fs.readdirSync(corpusDir).filter((name) => /\.(d88|d77)$/i.test(name)).sort();
   const page = await openPage(origins.file);
   await pick(page, ...images.map((name) => path.join(corpusDir, name)));
   for (const name of images) await expectNativeReport(page, name, path.join(corpusDir, name));
-  assert.deepEqual(page.problems, []);
-  await page.close();
+  await page.done();
 });
 
-test('bad input gets a sentence, and the page goes on to the next file', async () => {
-  fs.writeFileSync(at('notes.txt'), 'not a disk image\n');
+test('bad input gets its verdict, and the page goes on to the next file', async () => {
   fs.writeFileSync(at('manual.d88'), 'A text that is long enough to fill an image header. '.repeat(40));
   fs.writeFileSync(at('empty.d88'), '');
   fs.writeFileSync(at('texts.zip'), fflate.zipSync({ 'readme.txt': fflate.strToU8('no disk here\n'.repeat(100)) }));
+  const sampleZip = fs.readFileSync(at('sample.zip'));
   fs.writeFileSync(at('cut.zip'), sampleZip.subarray(0, sampleZip.length >> 1));
   // Deflated data garbled behind an intact directory.
   const packed = fflate.zipSync({ 'sample.d88': sample }, { level: 6 });
   packed.fill(0xff, 100, 400);
   fs.writeFileSync(at('garbled.zip'), packed);
-  // Several GB, all zeros, in no time and no room: sparse files.
-  for (const name of ['huge.d88', 'huge.zip']) {
-    fs.closeSync(fs.openSync(at(name), 'w'));
+  // Several GB, all zeros but a zip's first bytes, in no time and no room:
+  // sparse files.
+  for (const [name, start] of [['huge.d88', ''], ['huge.zip', 'PK\x03\x04']]) {
+    fs.writeFileSync(at(name), start, 'latin1');
     fs.truncateSync(at(name), 5 * 1024 * MIB);
   }
+  // A D88 file by its bytes, whatever its name; a zip by its name that is
+  // neither.
+  fs.copyFileSync(at('sample.d88'), at('disks.zip'));
+  fs.copyFileSync(at('notes.txt'), at('notes.zip'));
   const cases = [
-    ['notes.txt', /^notes\.txt is not a D88 file: no disk image was found in it\.$/],
-    ['manual.d88', /^manual\.d88 is not a D88 file, or it is cut short: its first image claims \d+ bytes, but the file holds 2080\.$/],
-    ['empty.d88', /^empty\.d88 is empty: there is nothing in it to read\.$/],
-    ['texts.zip', /^texts\.zip holds no D88 file: its one file is not a disk image\.$/],
-    ['cut.zip', /^cut\.zip is not a zip file that can be read: it is damaged or cut short \(.+\)\.$/],
-    ['garbled.zip', /^garbled\.zip\/sample\.d88 cannot be unpacked: the zip file is damaged \(.+\)\.$/],
-    ['huge.d88', /^huge\.d88 is not a D88 file: the header at its start describes no disk image\.$/],
-    ['huge.zip', /^huge\.zip is 5\.0 GiB: the page reads zip files of at most 256\.0 MiB\.$/],
+    ['notes.txt', 'not_d88', /^This is not a D88 disk image\.\nIt holds only 17 bytes, too few for a D88 header\./],
+    ['manual.d88', 'not_d88', /^This is not a D88 disk image, or it is cut short\.\nIts header says the disk is [\d,]+ bytes, but the file holds only 2,080 bytes\./],
+    ['empty.d88', 'not_d88', /^This is not a D88 disk image\.\nThe file is empty\./],
+    ['texts.zip', 'failed', /^The one file in this zip is not a disk image\./],
+    ['cut.zip', 'failed', /^This zip file is damaged or cut short: its list of files cannot be read\./],
+    ['garbled.zip/sample.d88', 'failed', /^This file in the zip is damaged: it does not unpack to what the zip says it holds\./],
+    ['huge.d88', 'not_d88', /^This is not a D88 disk image\.\nIts header gives a disk size of 0 bytes, too small for any disk\./],
+    ['huge.zip', 'failed', /^This zip file is 5\.0 GiB: the page reads zip files of at most 256\.0 MiB\./],
+    ['disks.zip', 'whole', /^All 6 files of Disk A and Disk B are whole\./],
+    ['notes.zip', 'failed', /^This file is named as a zip file, but it is not one that can be read\./],
   ];
   const page = await openPage(origins.server);
-  for (const [name, sentence] of cases) {
-    await pick(page, at(name));
-    const said = await sentences(page);
-    assert.equal(said.length, 1, `${name}: ${said}`);
-    assert.match(said[0], sentence);
+  for (const [name, kind, sentence] of cases) {
+    await pick(page, at(name.replace(/\/.*/, '')));
+    assert.deepEqual(await kinds(page), [kind], name);
+    assert.match(await verdictText(sectionOf(page, name)), sentence);
   }
   await pick(page, at('sample.d88'));
-  assert.equal(await page.locator('a[download]').count(), 7);
-  assert.deepEqual(page.problems, []);
-  await page.close();
+  assert.deepEqual(await kinds(page), ['whole']);
+  await page.done();
 });
 
 test('a 256 MiB image is read in a few slices, not copied into WebAssembly memory', async () => {
@@ -311,8 +790,9 @@ test('a 256 MiB image is read in a few slices, not copied into WebAssembly memor
   const reads = Number(await section.getAttribute('data-reads'));
   console.log(`# 256 MiB file: ${reads} slice reads, WebAssembly memory ${memory / MIB} MiB`);
   assert.ok(memory < 256 * MIB, `memory ${memory}`);
-  assert.match(await section.locator('td.disk').textContent(), /^not recognised: no boot sector$/);
-  await page.close();
+  assert.equal(await section.getAttribute('data-kind'), 'other_disk');
+  assert.match(await section.locator('li.image dd').first().textContent(), /^not Disk A or B: no boot sector$/);
+  await page.done();
 });
 
 test('Save into a folder writes each file whole, replacing an older one', async () => {
@@ -326,8 +806,8 @@ test('Save into a folder writes each file whole, replacing an older one', async 
     await old.close();
     window.showDirectoryPicker = async () => folder;
   });
-  await pick(page, at('sample.d88'));
-  await page.click('text=Save into a folder…');
+  await pick(page, at('A.d88'), at('B.d88'));
+  await page.click('#save-folder');
   await page.waitForSelector('.saved:has-text("Saved 6 files")');
   const saved = await page.evaluate(async () => {
     const folder = await navigator.storage.getDirectory();
@@ -337,8 +817,42 @@ test('Save into a folder writes each file whole, replacing an older one', async 
     }
     return files;
   });
-  const native = nativeCut(at('sample.d88'));
-  assert.deepEqual(Object.keys(saved).sort(), [...native.files.keys()]);
-  for (const [name, bytes] of native.files) assert.ok(bytes.equals(Buffer.from(saved[name])), name);
-  await page.close();
+  assertSameFiles(new Map(Object.entries(saved).map(([name, bytes]) => [name, Buffer.from(bytes)])),
+                  nativeCut(at('sample.d88')).files, 'saved');
+  await page.done();
+});
+
+test('figures: the demo sample with the CPU slowed four times; screenshots in Japanese', async () => {
+  const page = await openPage(origins.server);
+  const session = await page.context().newCDPSession(page);
+  await session.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  const took = await pick(page, at('sample.d88'));
+  const worker = Number(await page.getAttribute('section.file', 'data-took'));
+  // Chromium slows only the page's own thread ("only supported for pages,
+  // not workers"): the worker's share, slowed four times, is added.
+  console.log(`# demo sample picked to links ready, page's CPU slowed 4x: ${took.toFixed(0)} ms ` +
+              `(worker ${worker.toFixed(0)} ms unslowed; with it slowed 4x too: ${(took + 3 * worker).toFixed(0)} ms)`);
+  await page.done();
+  if (!shotsDir) return;
+
+  const shots = [];
+  for (const file of ['sample.d88', 'damaged.d88', 'other.d88', 'notes.txt']) {
+    const phone = await openPage(origins.server, { locale: 'ja-JP', screen: PHONE });
+    await pick(phone, at(file));
+    const kind = await phone.getAttribute('section.file', 'data-kind');
+    await phone.locator('section.file h2').scrollIntoViewIfNeeded();
+    await phone.evaluate(() => document.querySelector('#status').scrollIntoView());
+    const shot = path.join(shotsDir, `verdict-${kind}-ja-390x844.png`);
+    await phone.screenshot({ path: shot });
+    shots.push(shot);
+    await phone.done();
+  }
+  const desktop = await openPage(origins.server, { locale: 'ja-JP' });
+  await pick(desktop, at('sample.d88'));
+  await desktop.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
+  const readme = path.join(shotsDir, 'web-page.png');
+  await desktop.screenshot({ path: readme });
+  shots.push(readme);
+  await desktop.done();
+  console.log(`# screenshots: ${shots.join(' ')}`);
 });

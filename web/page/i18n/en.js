@@ -1,0 +1,232 @@
+// The page's words in English. A plain script, as a page opened from
+// file:// can fetch nothing: it adds its catalogue to d88cutText. Every
+// sentence is made here from the codes and numbers of d88info's JSON
+// document and of the page's own judgement (page.js).
+'use strict';
+
+(() => {
+  const numbers = new Intl.NumberFormat('en-US');
+  const number = (n) => numbers.format(n);
+  const plural = (n, one, many) => `${number(n)} ${n === 1 ? one : many}`;
+  const bytes = (n) => plural(n, 'byte', 'bytes');
+  const hex = (n) => `0x${Number(n).toString(16).toUpperCase().padStart(2, '0')}`;
+  const size = (n) => {
+    const MIB = 1024 * 1024;
+    if (n >= 1024 * MIB) return `${(n / (1024 * MIB)).toFixed(1)} GiB`;
+    if (n >= MIB) return `${(n / MIB).toFixed(1)} MiB`;
+    return bytes(n);
+  };
+  const list = (items) => (items.length <= 1 ? items.join('')
+      : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`);
+  const disks = (letters) => list(letters.map((d) => `Disk ${d}`));
+  const code = (value) => (value !== null && typeof value === 'object' ? value.code : value);
+  const where = (stop) => `track ${stop.track}, sector ${stop.sector}`;
+
+  const statusNames = {
+    id_crc_error: 'ID CRC error',
+    data_crc_error: 'data CRC error',
+    no_address_mark: 'no address mark',
+    no_data_mark: 'no data mark',
+    other_error: 'other error',
+    normal: 'normal',
+    deleted: 'deleted data',
+  };
+  const statusName = (status) => statusNames[code(status)] ?? String(code(status));
+
+  // Where and why a file's run stopped.
+  function stopClause(stop) {
+    switch (code(stop.why)) {
+      case 'missing': return `${where(stop)} is missing from the image`;
+      case 'short': return `${where(stop)} holds only ${number(stop.bytes)} of its ${bytes(stop.sector_size)}`;
+      case 'bad': return `the drive that made the dump could not read ${where(stop)} (${statusName(stop.status)})`;
+      case 'read_error': return `your file could not be read at ${where(stop)}`;
+      default: return `${where(stop)}: ${code(stop.why)}`;
+    }
+  }
+
+  function badFile(entry) {
+    const because = entry.stop ? `: ${stopClause(entry.stop)}` : '';
+    if (entry.got <= 0 || code(entry.stop?.why) === 'read_error') return `${entry.file} could not be cut at all${because}.`;
+    if (entry.got < entry.size) {
+      return `${entry.file} is incomplete, ${number(entry.got)} of ${bytes(entry.size)}${because}.`;
+    }
+    return `${entry.file} is full length, but ${stopClause(entry.stop)}: those bytes may be wrong.`;
+  }
+
+  function imageLabel(image) {
+    return image.name ? `Image #${image.index} (“${image.name}”)` : `Image #${image.index}`;
+  }
+
+  const reasons = {
+    no_mark: (r, image) => `${imageLabel(image)} is another disk: its boot sector does not carry the mark of Disk A or Disk B.`,
+    no_boot_sector: (r, image) => `${imageLabel(image)} has no boot sector (track 0, sector 1), so it cannot be told apart.`,
+    short_boot_sector: (r, image) => `${imageLabel(image)} has a boot sector of only ${bytes(r.bytes)}, too few to tell which disk it is.`,
+    boot_sector_size: (r, image) => `${imageLabel(image)} has a boot sector of ${bytes(r.bytes)}, not the size of this set's disks.`,
+  };
+  const reasonSentence = (image) => (reasons[code(image.reason)]
+      ?? ((r) => `${imageLabel(image)} is not Disk A or Disk B (${code(r)}).`))(image.reason ?? {}, image);
+  // Reasons that point at a damaged dump rather than another disk.
+  const damagedBoot = (image) => ['no_boot_sector', 'short_boot_sector'].includes(code(image.reason));
+
+  const notD88 = {
+    empty: () => 'The file is empty.',
+    no_header: (p) => `It holds only ${bytes(p.file_size)}, too few for a D88 header.`,
+    disk_size_below_header: (p) => `Its header gives a disk size of ${bytes(p.disk_size)}, too small for any disk.`,
+    disk_size_past_end: (p) => `Its header says the disk is ${bytes(p.disk_size)}, but the file holds only ${bytes(p.file_size)}.`,
+    bad_write_protect: (p) => `Its header's write-protect byte is ${hex(p.byte)}, which no D88 header holds.`,
+    bad_track_offset: (p) => `Its track table puts track ${p.track} at byte ${number(p.track_offset)}, outside the disk of ${bytes(p.disk_size)}.`,
+  };
+
+  const failures = {
+    crashed: ['The page\'s reader stopped on this file.', 'Try it again. If it stops again, the file may be damaged.'],
+    no_report: ['The page\'s reader gave no report of this file.', 'Try it again. If it happens again, the file may be damaged.'],
+    page_error: ['The page could not show what it found in this file.', 'Try it again, or another file.'],
+    unreadable: ['The browser could not read this file.', 'Choose it again. If it is on a removable or network drive, copy it to this device first.'],
+    unread: ['The file could not be read.', 'Choose it again.'],
+    zip_too_big: (p) => [`This zip file is ${size(p.size)}: the page reads zip files of at most ${size(p.limit)}.`,
+                         'Unpack it on your computer, and choose the disk images in it.'],
+    not_zip: ['This file is named as a zip file, but it is not one that can be read.', 'Download or copy it again.'],
+    zip_damaged: ['This zip file is damaged or cut short: its list of files cannot be read.', 'Download or copy it again.'],
+    entry_too_big: (p) => [`This file unpacks to ${size(p.size)}: the page unpacks at most ${size(p.limit)} of a file.`,
+                           'Unpack the zip on your computer, and choose the disk image itself.'],
+    entry_encrypted: ['This file in the zip is locked with a password: the page cannot unpack it.',
+                      'Unpack the zip with its password on your computer, and choose the disk image itself.'],
+    entry_method: (p) => [`This file is packed in a way the page does not know (method ${p.method}).`,
+                          'Unpack the zip on your computer, and choose the disk image itself.'],
+    entry_damaged: ['This file in the zip is damaged: it does not unpack to what the zip says it holds.', 'Download or copy the zip again.'],
+    zip_no_disk: (p) => [p.count === 0 ? 'This zip file holds no file at all.'
+                         : p.count === 1 ? 'The one file in this zip is not a disk image.'
+                         : `None of the ${number(p.count)} files in this zip is a disk image.`,
+                         'Choose a zip that holds D88 files, or the D88 files themselves.'],
+  };
+
+  const stops = {
+    read_error: (s) => `Reading stopped at byte ${number(s.offset)}: the browser could not read the file from there${s.reason ? ` (${s.reason})` : ''}. What was read before that is shown.`,
+    cannot_open: (s) => `The file could not be opened${s.reason ? ` (${s.reason})` : ''}.`,
+    stream_copy_failed: (s) => `The file could not be read whole: ${s.reason}.`,
+    stream_past_limit: (s) => `Only its first ${bytes(s.offset)} were read: no more is read of a stream.`,
+    images_past_2gib: (s) => `Images from byte ${number(s.offset)} on were not read: images that start past 2 GiB are not read.`,
+    header_unreadable: (s) => `The header of image #${s.index} could not be read again, so the image is not shown.`,
+  };
+
+  const kindNames = {
+    whole: (n) => `${number(n)} whole`,
+    damaged: (n) => `${number(n)} damaged`,
+    other_disk: (n) => `${number(n)} of ${n === 1 ? 'another disk' : 'other disks'}`,
+    not_d88: (n) => `${number(n)} not ${n === 1 ? 'a D88 file' : 'D88 files'}`,
+    failed: (n) => `${number(n)} could not be read`,
+  };
+
+  function verdict(v) {
+    switch (v.kind) {
+      case 'whole':
+        return {
+          headline: v.disks.length > 1 ? `All ${number(v.files.length)} files of ${disks(v.disks)} are whole.`
+              : `${disks(v.disks)}: ${v.files.length === 1 ? 'its one file is' : `all ${number(v.files.length)} of its files are`} whole.`,
+          points: [],
+          todo: 'Download them below.',
+        };
+      case 'damaged':
+        return {
+          headline: `${disks(v.disks)} ${v.disks.length > 1 ? 'were' : 'was'} found, but the dump is damaged: ${number(v.bad.length)} of the ${plural(v.files.length, 'file', 'files')} ${v.bad.length === 1 ? 'is' : 'are'} not whole.`,
+          points: v.bad.map(badFile),
+          todo: 'What to do: dump the disk again, with another drive or after cleaning the drive\'s heads if you can; another dump may give sound bytes. Meanwhile the files below hold what this dump has; an incomplete file ends where reading stopped.',
+        };
+      case 'other_disk': {
+        const shown = v.reasons.slice(0, 3).map(reasonSentence);
+        if (v.reasons.length > 3) shown.push(`And ${plural(v.reasons.length - 3, 'more image', 'more images')} of other disks (see the details).`);
+        return {
+          headline: 'This is a D88 file, but it holds no image of Disk A or Disk B of the set: there is nothing to cut from it.',
+          points: shown,
+          todo: v.reasons.some(damagedBoot)
+              ? 'If it should be Disk A or Disk B, its boot sector is damaged: dump the disk again. Otherwise, choose the image of Disk A or Disk B.'
+              : 'Check that you chose the image of Disk A or Disk B: the page cuts only the two disks of the set.',
+        };
+      }
+      case 'not_d88': {
+        const cutShort = code(v.problem) === 'disk_size_past_end';
+        const why = notD88[code(v.problem)];
+        return {
+          headline: cutShort ? 'This is not a D88 disk image, or it is cut short.' : 'This is not a D88 disk image.',
+          points: [why ? why(v.problem) : `The reader does not take it as a D88 file (${code(v.problem)}).`],
+          todo: cutShort ? 'If it is a D88 file, it was cut short, by an unfinished download for example: download or copy it again.'
+              : 'Choose a D88 file (.d88, .d77, .d68, .1dd), or a zip file that holds one.',
+        };
+      }
+      default: {
+        const said = failures[code(v.problem)];
+        const [headline, todo] = typeof said === 'function' ? said(v.problem)
+            : said ?? [`The file could not be read (${code(v.problem)}).`, 'Try it again.'];
+        return { headline, points: [], todo };
+      }
+    }
+  }
+
+  function summary(s) {
+    // One file that gave nothing: its verdict says it all.
+    if (s.single && !['whole', 'damaged'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
+    const sentences = [];
+    if (s.disks.length === 0) {
+      sentences.push('No image of Disk A or Disk B was found: nothing was cut.');
+    } else if (s.badFiles === 0) {
+      sentences.push(`All ${number(s.files)} files of ${disks(s.disks)} are whole.`);
+    } else {
+      sentences.push(`${number(s.badFiles)} of the ${number(s.files)} files of ${disks(s.disks)} ${s.badFiles === 1 ? 'is' : 'are'} not whole: the dump is damaged.`);
+    }
+    if (s.missingDisks.length > 0) {
+      sentences.push(`${disks(s.missingDisks)} ${s.missingDisks.length === 1 ? 'was' : 'were'} not among the chosen files: choose ${s.missingDisks.length === 1 ? 'its image' : 'their images'} too to get every file.`);
+    }
+    if (!s.single) {
+      const kinds = Object.entries(s.kinds).filter(([, n]) => n > 0).map(([kind, n]) => kindNames[kind](n));
+      sentences.push(`${plural(s.count, 'file', 'files')} read: ${kinds.join(', ')}.`);
+    }
+    if (s.stopped > 0) sentences.push(s.single ? 'It could not be read to the end.' : `${plural(s.stopped, 'file', 'files')} could not be read to the end.`);
+    return sentences.join(' ');
+  }
+
+  const recognitions = {
+    no_mark: () => 'no mark of the set',
+    no_boot_sector: () => 'no boot sector',
+    short_boot_sector: (r) => `boot sector of only ${bytes(r.bytes)}`,
+    boot_sector_size: (r) => `boot sector of ${bytes(r.bytes)}`,
+  };
+  const mediaNames = { '2d': '2D', '2dd': '2DD', '2hd': '2HD' };
+  const formats = { d88: 'D88 file', raw_2d: 'raw 2D image' };
+
+  (self.d88cutText ??= {}).en = {
+    title: 'd88cut: the files of the two-disk set from its D88 images',
+    intro: 'Cuts the six files of the two-disk set out of your D88 disk images, as the d88cut program does, and tells you whether each dump is sound.',
+    private: 'Your files stay on your device: this page reads them here and sends nothing anywhere. It works offline too.',
+    pick: 'Choose disk images…',
+    pickHint: 'D88 files (.d88, .d77, .d68, .1dd, any name) or zip files that hold them. You can choose Disk A and Disk B together.',
+    drop: 'Or drop them anywhere on this page.',
+    busy: 'Still reading the files chosen before: choose these again once it is done.',
+    reading: (count) => `Reading ${plural(count, 'file', 'files')}…`,
+    progress: ({ name }) => `Reading ${name}…`,
+    summary,
+    verdict,
+    stopped: (s) => (stops[code(s)] ?? ((x) => `Reading stopped short (${code(x)}).`))(s),
+    stoppedTodo: 'The file may have changed while the page read it: choose it again to read it whole.',
+    allFiles: (n) => `All ${n === 1 ? 'files' : `${number(n)} files`} (.zip)`,
+    saveFolder: 'Save into a folder…',
+    saved: ({ count, folder }) => `Saved ${plural(count, 'file', 'files')} into ${folder}.`,
+    saveFailed: ({ folder, detail }) => `Could not save into ${folder}: ${detail}`,
+    zipOthers: (names) => `Also in this zip, not disk images: ${names.slice(0, 10).join(', ')}${names.length > 10 ? ` and ${number(names.length - 10)} more` : ''}.`,
+    filesOf: (name) => `Files cut from ${name}`,
+    bytes,
+    number,
+    details: 'Details',
+    technical: (detail) => `Technical detail: ${detail}`,
+    fileFacts: ({ format, images, size: fileSize }) => `${formats[format] ?? (format === null ? 'Not a D88 file' : String(format))}: ${bytes(fileSize)}, ${plural(images, 'image', 'images')}.`,
+    linesHeading: 'What d88cut printed',
+    exitStatus: (status) => `d88cut ended with exit status ${status}.`,
+    imageTitle: (image) => (image.name ? `Image #${image.index}: “${image.name}”` : `Image #${image.index}`),
+    labels: { disk: 'Disk', media: 'Media', tracks: 'Tracks', where: 'In the file', boot: 'Boot sector' },
+    recognition: (image) => (image.disk ? `Disk ${image.disk}`
+        : `not Disk A or B: ${(recognitions[code(image.reason)] ?? (() => String(code(image.reason))))(image.reason ?? {})}`),
+    media: (image) => `${mediaNames[code(image.media)] ?? `other (${hex(image.media?.byte)})`}${image.write_protected ? ', write-protected' : ''}`,
+    where: (image) => `from byte ${number(image.offset)}, ${bytes(image.size)}`,
+    status: (status) => `${statusName(status)} (${hex(status.byte)})`,
+    cutEntry: (entry) => `${entry.file}: ${number(entry.got)} of ${bytes(entry.size)}${entry.stop ? `; ${stopClause(entry.stop)}` : ''}`,
+  };
+})();

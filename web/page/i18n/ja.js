@@ -1,0 +1,229 @@
+// The page's words in Japanese. A plain script, as a page opened from
+// file:// can fetch nothing: it adds its catalogue to d88cutText. Every
+// sentence is made here from the codes and numbers of d88info's JSON
+// document and of the page's own judgement (page.js).
+'use strict';
+
+(() => {
+  const numbers = new Intl.NumberFormat('ja-JP');
+  const number = (n) => numbers.format(n);
+  const bytes = (n) => `${number(n)} バイト`;
+  const hex = (n) => `0x${Number(n).toString(16).toUpperCase().padStart(2, '0')}`;
+  const size = (n) => {
+    const MIB = 1024 * 1024;
+    if (n >= 1024 * MIB) return `${(n / (1024 * MIB)).toFixed(1)} GiB`;
+    if (n >= MIB) return `${(n / MIB).toFixed(1)} MiB`;
+    return bytes(n);
+  };
+  const disks = (letters) => letters.map((d) => `Disk ${d}`).join(' と ');
+  const code = (value) => (value !== null && typeof value === 'object' ? value.code : value);
+  const where = (stop) => `トラック ${stop.track} セクタ ${stop.sector}`;
+
+  const statusNames = {
+    id_crc_error: 'ID CRC エラー',
+    data_crc_error: 'データ CRC エラー',
+    no_address_mark: 'アドレスマークなし',
+    no_data_mark: 'データマークなし',
+    other_error: 'その他のエラー',
+    normal: '正常',
+    deleted: '削除データ',
+  };
+  const statusName = (status) => statusNames[code(status)] ?? String(code(status));
+
+  // ファイルの読み取りがどこで、なぜ止まったか。
+  function stopClause(stop) {
+    switch (code(stop.why)) {
+      case 'missing': return `${where(stop)} がイメージにありません`;
+      case 'short': return `${where(stop)} は ${bytes(stop.sector_size)}のうち ${bytes(stop.bytes)}しかありません`;
+      case 'bad': return `吸い出したドライブが${where(stop)} を正しく読めませんでした（${statusName(stop.status)}）`;
+      case 'read_error': return `${where(stop)} でファイルを読めませんでした`;
+      default: return `${where(stop)}: ${code(stop.why)}`;
+    }
+  }
+
+  function badFile(entry) {
+    const because = entry.stop ? `${stopClause(entry.stop)}。` : '';
+    if (entry.got <= 0 || code(entry.stop?.why) === 'read_error') return `${entry.file} はまったく取り出せませんでした。${because}`;
+    if (entry.got < entry.size) {
+      return `${entry.file} は途中までしかありません（${bytes(entry.size)}のうち ${bytes(entry.got)}）。${because}`;
+    }
+    return `${entry.file} は長さは揃っていますが、${stopClause(entry.stop)}。その部分のデータは正しくないかもしれません。`;
+  }
+
+  function imageLabel(image) {
+    return image.name ? `イメージ #${image.index}「${image.name}」` : `イメージ #${image.index}`;
+  }
+
+  const reasons = {
+    no_mark: (r, image) => `${imageLabel(image)}は別のディスクです。ブートセクタに Disk A・Disk B の印がありません。`,
+    no_boot_sector: (r, image) => `${imageLabel(image)}にはブートセクタ（トラック 0 セクタ 1）がないため、どのディスクか判別できません。`,
+    short_boot_sector: (r, image) => `${imageLabel(image)}のブートセクタは ${bytes(r.bytes)}しかなく、どのディスクか判別できません。`,
+    boot_sector_size: (r, image) => `${imageLabel(image)}のブートセクタは ${bytes(r.bytes)}で、このセットのディスクの大きさではありません。`,
+  };
+  const reasonSentence = (image) => (reasons[code(image.reason)]
+      ?? ((r) => `${imageLabel(image)}は Disk A でも Disk B でもありません（${code(r)}）。`))(image.reason ?? {}, image);
+  // 別のディスクというより、吸い出しの傷を示す理由。
+  const damagedBoot = (image) => ['no_boot_sector', 'short_boot_sector'].includes(code(image.reason));
+
+  const notD88 = {
+    empty: () => 'ファイルが空です。',
+    no_header: (p) => `${bytes(p.file_size)}しかなく、D88 のヘッダにも足りません。`,
+    disk_size_below_header: (p) => `ヘッダにあるディスクの大きさが ${bytes(p.disk_size)}で、どんなディスクにも小さすぎます。`,
+    disk_size_past_end: (p) => `ヘッダではディスクが ${bytes(p.disk_size)}あるはずですが、ファイルは ${bytes(p.file_size)}しかありません。`,
+    bad_write_protect: (p) => `ヘッダのライトプロテクトのバイトが ${hex(p.byte)} で、D88 のヘッダにはない値です。`,
+    bad_track_offset: (p) => `トラック表がトラック ${p.track} を ${number(p.track_offset)} バイト目としていて、${bytes(p.disk_size)}のディスクの外を指しています。`,
+  };
+
+  const failures = {
+    crashed: ['このファイルでページの読み取りが止まりました。', 'もう一度試してください。また止まるなら、ファイルが壊れているのかもしれません。'],
+    no_report: ['このファイルについて、ページの読み取りから報告がありませんでした。', 'もう一度試してください。また起きるなら、ファイルが壊れているのかもしれません。'],
+    page_error: ['このファイルで見つけたことを、ページが表示できませんでした。', 'もう一度試すか、別のファイルを選んでください。'],
+    unreadable: ['ブラウザがこのファイルを読めませんでした。', 'もう一度選んでください。外付けドライブやネットワーク上にあるなら、先にこの機器へコピーしてください。'],
+    unread: ['ファイルを読めませんでした。', 'もう一度選んでください。'],
+    zip_too_big: (p) => [`この zip ファイルは ${size(p.size)}あります。このページが読む zip ファイルは ${size(p.limit)}までです。`,
+                         'パソコンで展開して、中のディスクイメージを選んでください。'],
+    not_zip: ['名前は zip ファイルですが、読める zip ファイルではありません。', 'もう一度ダウンロードかコピーをしてください。'],
+    zip_damaged: ['この zip ファイルは壊れているか途中で切れていて、中のファイルの一覧を読めません。', 'もう一度ダウンロードかコピーをしてください。'],
+    entry_too_big: (p) => [`このファイルは展開すると ${size(p.size)}になります。このページが展開するのは 1 ファイル ${size(p.limit)}までです。`,
+                           'パソコンで zip を展開して、ディスクイメージそのものを選んでください。'],
+    entry_encrypted: ['zip の中のこのファイルにはパスワードがかかっていて、このページでは展開できません。',
+                      'パソコンでパスワードを入れて zip を展開し、ディスクイメージそのものを選んでください。'],
+    entry_method: (p) => [`このファイルは、このページの知らない方法（方式 ${p.method}）で圧縮されています。`,
+                          'パソコンで zip を展開して、ディスクイメージそのものを選んでください。'],
+    entry_damaged: ['zip の中のこのファイルは壊れています。展開しても、zip に記された内容になりません。', 'zip をもう一度ダウンロードかコピーをしてください。'],
+    zip_no_disk: (p) => [p.count === 0 ? 'この zip ファイルには何も入っていません。'
+                         : p.count === 1 ? 'この zip ファイルに入っている 1 つのファイルは、ディスクイメージではありません。'
+                         : `この zip ファイルに入っている ${number(p.count)} 個のファイルは、どれもディスクイメージではありません。`,
+                         'D88 ファイルを入れた zip か、D88 ファイルそのものを選んでください。'],
+  };
+
+  const stops = {
+    read_error: (s) => `${number(s.offset)} バイト目で読み取りが止まりました。そこから先をブラウザが読めませんでした${s.reason ? `（${s.reason}）` : ''}。それまでに読めた分を表示しています。`,
+    cannot_open: (s) => `ファイルを開けませんでした${s.reason ? `（${s.reason}）` : ''}。`,
+    stream_copy_failed: (s) => `ファイルを最後まで読めませんでした: ${s.reason}`,
+    stream_past_limit: (s) => `最初の ${bytes(s.offset)}だけを読みました。ストリームはそれ以上読みません。`,
+    images_past_2gib: (s) => `${number(s.offset)} バイト目から先のイメージは読んでいません。2 GiB より後ろから始まるイメージは読みません。`,
+    header_unreadable: (s) => `イメージ #${s.index} のヘッダを読み直せなかったため、このイメージは表示していません。`,
+  };
+
+  const kindNames = {
+    whole: (n) => `完全 ${number(n)}`,
+    damaged: (n) => `傷あり ${number(n)}`,
+    other_disk: (n) => `別のディスク ${number(n)}`,
+    not_d88: (n) => `D88 ではない ${number(n)}`,
+    failed: (n) => `読めない ${number(n)}`,
+  };
+
+  function verdict(v) {
+    switch (v.kind) {
+      case 'whole':
+        return {
+          headline: v.disks.length > 1 ? `${disks(v.disks)} の ${number(v.files.length)} ファイルすべてを、欠けなく取り出せました。`
+              : `${disks(v.disks)} です。${number(v.files.length)} ファイルすべてを、欠けなく取り出せました。`,
+          points: [],
+          todo: '下からダウンロードしてください。',
+        };
+      case 'damaged':
+        return {
+          headline: `${disks(v.disks)} ですが、吸い出しに傷があります。${number(v.files.length)} ファイルのうち ${number(v.bad.length)} ファイルが完全ではありません。`,
+          points: v.bad.map(badFile),
+          todo: 'どうすれば: できれば別のドライブで、またはヘッドを清掃してから、ディスクをもう一度吸い出してください。吸い出し直すと正しいデータが得られることがあります。下のファイルはこの吸い出しに入っている分で、不完全なファイルは読めなくなった所で終わっています。',
+        };
+      case 'other_disk': {
+        const shown = v.reasons.slice(0, 3).map(reasonSentence);
+        if (v.reasons.length > 3) shown.push(`ほかに、別のディスクのイメージが ${number(v.reasons.length - 3)} 個あります（詳しくを参照）。`);
+        return {
+          headline: 'D88 ファイルですが、このセットの Disk A・Disk B のイメージは入っていません。取り出すものはありません。',
+          points: shown,
+          todo: v.reasons.some(damagedBoot)
+              ? 'Disk A か Disk B のはずなら、ブートセクタが傷んでいます。ディスクをもう一度吸い出してください。そうでなければ、Disk A か Disk B のイメージを選んでください。'
+              : 'Disk A か Disk B のイメージを選んだか確かめてください。このページが取り出すのは、このセットの 2 枚のディスクだけです。',
+        };
+      }
+      case 'not_d88': {
+        const cutShort = code(v.problem) === 'disk_size_past_end';
+        const why = notD88[code(v.problem)];
+        return {
+          headline: cutShort ? 'D88 ディスクイメージではないか、途中で切れています。' : 'D88 ディスクイメージではありません。',
+          points: [why ? why(v.problem) : `D88 ファイルとして読めません（${code(v.problem)}）。`],
+          todo: cutShort ? 'D88 ファイルなら、ダウンロードなどが途中で切れたのかもしれません。もう一度ダウンロードかコピーをしてください。'
+              : 'D88 ファイル（.d88・.d77・.d68・.1dd）か、それを入れた zip ファイルを選んでください。',
+        };
+      }
+      default: {
+        const said = failures[code(v.problem)];
+        const [headline, todo] = typeof said === 'function' ? said(v.problem)
+            : said ?? [`ファイルを読めませんでした（${code(v.problem)}）。`, 'もう一度試してください。'];
+        return { headline, points: [], todo };
+      }
+    }
+  }
+
+  function summary(s) {
+    // 何も取り出せなかった 1 つのファイルなら、その判定がすべて。
+    if (s.single && !['whole', 'damaged'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
+    const sentences = [];
+    if (s.disks.length === 0) {
+      sentences.push('Disk A・Disk B のイメージは見つかりませんでした。取り出したファイルはありません。');
+    } else if (s.badFiles === 0) {
+      sentences.push(`${disks(s.disks)} の ${number(s.files)} ファイルすべてを、欠けなく取り出せました。`);
+    } else {
+      sentences.push(`${disks(s.disks)} の ${number(s.files)} ファイルのうち ${number(s.badFiles)} ファイルが完全ではありません。吸い出しに傷があります。`);
+    }
+    if (s.missingDisks.length > 0) {
+      sentences.push(`${disks(s.missingDisks)} は選んだファイルの中にありませんでした。すべてのファイルを得るには、そのイメージも選んでください。`);
+    }
+    if (!s.single) {
+      const kinds = Object.entries(s.kinds).filter(([, n]) => n > 0).map(([kind, n]) => kindNames[kind](n));
+      sentences.push(`${number(s.count)} 個のファイルを読みました（${kinds.join('、')}）。`);
+    }
+    if (s.stopped > 0) sentences.push(s.single ? '最後まで読めませんでした。' : `${number(s.stopped)} 個のファイルは最後まで読めませんでした。`);
+    return sentences.join('');
+  }
+
+  const recognitions = {
+    no_mark: () => 'このセットの印なし',
+    no_boot_sector: () => 'ブートセクタなし',
+    short_boot_sector: (r) => `ブートセクタが ${bytes(r.bytes)}だけ`,
+    boot_sector_size: (r) => `ブートセクタが ${bytes(r.bytes)}`,
+  };
+  const mediaNames = { '2d': '2D', '2dd': '2DD', '2hd': '2HD' };
+  const formats = { d88: 'D88 ファイル', raw_2d: 'ベタイメージ（2D）' };
+
+  (self.d88cutText ??= {}).ja = {
+    title: 'd88cut: 2 枚組ディスクのファイルを D88 イメージから取り出す',
+    intro: 'D88 ディスクイメージから、2 枚組ディスクの 6 つのファイルを d88cut と同じように取り出し、吸い出しが無事かどうかを知らせます。',
+    private: 'ファイルはお使いの機器から出ません。このページはファイルをその場で読み、どこにも送りません。オフラインでも使えます。',
+    pick: 'ディスクイメージを選ぶ…',
+    pickHint: 'D88 ファイル（.d88・.d77・.d68・.1dd、名前は問いません）か、それを入れた zip ファイル。Disk A と Disk B を一緒に選べます。',
+    drop: 'このページのどこかへドロップしても読めます。',
+    busy: '前に選んだファイルをまだ読んでいます。終わってから、もう一度選んでください。',
+    reading: (count) => `${number(count)} 個のファイルを読んでいます…`,
+    progress: ({ name }) => `${name} を読んでいます…`,
+    summary,
+    verdict,
+    stopped: (s) => (stops[code(s)] ?? ((x) => `読み取りが途中で止まりました（${code(x)}）。`))(s),
+    stoppedTodo: '読んでいる間にファイルが変わったのかもしれません。最後まで読むには、もう一度選んでください。',
+    allFiles: (n) => `全 ${number(n)} ファイル（.zip）`,
+    saveFolder: 'フォルダに保存…',
+    saved: ({ count, folder }) => `${number(count)} ファイルを「${folder}」に保存しました。`,
+    saveFailed: ({ folder, detail }) => `「${folder}」に保存できませんでした: ${detail}`,
+    zipOthers: (names) => `この zip にある、ディスクイメージでないファイル: ${names.slice(0, 10).join('、')}${names.length > 10 ? `、ほか ${number(names.length - 10)} 個` : ''}`,
+    filesOf: (name) => `${name} から取り出したファイル`,
+    bytes,
+    number,
+    details: '詳しく',
+    technical: (detail) => `技術的な詳細: ${detail}`,
+    fileFacts: ({ format, images, size: fileSize }) => `${formats[format] ?? (format === null ? 'D88 ファイルではありません' : String(format))}: ${bytes(fileSize)}、イメージ ${number(images)} 個。`,
+    linesHeading: 'd88cut の出力',
+    exitStatus: (status) => `d88cut は終了ステータス ${status} で終わりました。`,
+    imageTitle: (image) => (image.name ? `イメージ #${image.index}「${image.name}」` : `イメージ #${image.index}`),
+    labels: { disk: 'ディスク', media: 'メディア', tracks: 'トラック数', where: 'ファイル内の位置', boot: 'ブートセクタ' },
+    recognition: (image) => (image.disk ? `Disk ${image.disk}`
+        : `Disk A・B ではない: ${(recognitions[code(image.reason)] ?? (() => String(code(image.reason))))(image.reason ?? {})}`),
+    media: (image) => `${mediaNames[code(image.media)] ?? `その他（${hex(image.media?.byte)}）`}${image.write_protected ? '、ライトプロテクト' : ''}`,
+    where: (image) => `${number(image.offset)} バイト目から ${bytes(image.size)}`,
+    status: (status) => `${statusName(status)}（${hex(status.byte)}）`,
+    cutEntry: (entry) => `${entry.file}: ${bytes(entry.size)}のうち ${bytes(entry.got)}${entry.stop ? `（${stopClause(entry.stop)}）` : ''}`,
+  };
+})();
