@@ -4,7 +4,7 @@
 // the reads find sectors of the current image by track index and sector ID.
 // Failures are reported by results alone: false, or a byte count of 0.
 //
-// A sector read walks its track's records through ImageFile's buffer, and
+// A sector read walks its track's records through the file's buffer, and
 // notes each record it passes in an index of the track (its ID, where it
 // is, its data size). A later read of the same track looks the index up and
 // walks on only past its end, so a run over one track walks it once, and a
@@ -16,17 +16,16 @@
 #ifndef D88_READER_D88_READER_H_
 #define D88_READER_D88_READER_H_
 
+#include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "d88_format.h"
 #include "file.h"
 
 namespace d88 {
 
-class BufferedFile;
-class TrackRecordWalk;
+struct TrackRecord;
 
 // A sector's place in a run of consecutive sectors: its track index and ID.
 struct RunSector {
@@ -144,59 +143,32 @@ class D88Reader {
   // track shares is not walked again.
   std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* buf, std::int32_t length);
 
+  // Reads the record at `position` (from 0, in stored order) of `track`
+  // whole into `record`; false past the end of the walk that
+  // TrackRecordWalk (track_records.h) makes, which this is the way in of.
+  // Positions asked for one after the other, from 0, cost one record each;
+  // any other position walks again from the track's first record.
+  bool ReadTrackRecord(std::int32_t track, std::int32_t position, TrackRecord& record);
+
  private:
   void ResetSelection();
   // Indexes the images of the file just opened.
   void IndexImages();
-  // Seeks to the first record of `track` of the selected disk; false when
-  // no disk is selected or the track is absent.
-  bool SeekTrack(std::int32_t track);
+  // The file offset of the first record of `track` of the selected disk;
+  // -1 when no disk is selected or the track is absent.
+  std::int64_t TrackStart(std::int32_t track) const;
 
-  // The records of the track walked last, as far as walks have gone. Keyed
-  // by the file offset of the track's first record: images and tracks whose
-  // entries lead to the same records share what one walk found.
-  struct IndexedRecord {
-    std::int64_t dataOffset;
-    std::int32_t dataSize;
-    std::uint8_t status;
-  };
-  struct TrackIndex {
-    std::int64_t start = -1;  // -1: nothing indexed
-    std::int64_t next = 0;    // the record the walk goes on with
-    bool complete = false;    // the walk has ended: no record follows
-    std::vector<std::uint32_t> ids;  // PackId of each record, stored order
-    std::vector<IndexedRecord> records;
-  };
-  // The first record of the track starting at `start` whose packed ID is
-  // `id`, walking on from the index's end as far as needed; nullptr when
-  // the track has none (or a read error ended the walk).
-  const IndexedRecord* FindRecord(std::int64_t start, std::uint32_t id);
-  // The record ReadSector reads for (c, h, r, n) on `track`, or nullptr.
-  const IndexedRecord* FindSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                                  std::int32_t n);
-
-  TrackIndex index_;
-
-  // What the last ReadSectorIds listed, for which track start and length:
-  // images and tracks that share records list them with one walk.
-  struct IdList {
-    std::int64_t start = -1;  // -1: nothing listed
-    std::int32_t length = 0;
-    std::vector<std::uint8_t> ids;
-  };
-  IdList idList_;
-
-  // Walks whole records through the file and the track table.
-  friend class TrackRecordWalk;
-
-  std::unique_ptr<BufferedFile> file_;
+  // The buffered file, and what walks along its tracks keep for later
+  // calls: d88_reader.cc.
+  struct Rep;
+  std::unique_ptr<Rep> rep_;
   std::int32_t diskCount_ = 0;
   std::int32_t firstSector_ = 1;
   std::int32_t lastSector_ = 16;
   std::int32_t diskStarts_[kMaxDisks] = {};
   std::int32_t diskSize_ = 0;
   std::int32_t diskStart_ = -1;  // -1: no disk selected
-  std::int32_t trackTable_[kTrackCount] = {};
+  std::array<std::int32_t, kTrackCount> trackTable_ = {};
   std::int32_t tableEntries_ = kTrackCount;
   std::int32_t mediaType_ = -1;
   std::int32_t writeProtect_ = -1;

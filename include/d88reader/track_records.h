@@ -8,8 +8,8 @@
 #ifndef D88_READER_TRACK_RECORDS_H_
 #define D88_READER_TRACK_RECORDS_H_
 
+#include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +41,12 @@ constexpr bool IsBadStatus(std::uint8_t status) {
 // without a name of its own. Meant for bad values.
 std::string StatusText(std::uint8_t status);
 
+// A sector ID as one number, 0xCCHHRRNN: IDs compare equal exactly when all
+// four bytes do, and sort by C, then H, R and N.
+constexpr std::uint32_t PackSectorId(std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n) {
+  return (std::uint32_t{c} << 24) | (std::uint32_t{h} << 16) | (std::uint32_t{r} << 8) | n;
+}
+
 // One sector record as stored.
 struct TrackRecord {
   std::uint8_t c = 0;
@@ -57,21 +63,19 @@ struct TrackRecord {
 
   bool IsFm() const { return (density & kDensityFmBit) != 0; }
   bool IsBad() const { return IsBadStatus(status); }
-  // The ID as 0xCCHHRRNN, for comparing and sorting.
-  std::uint32_t Id() const {
-    return (std::uint32_t{c} << 24) | (std::uint32_t{h} << 16) | (std::uint32_t{r} << 8) | n;
-  }
+  // The ID as PackSectorId gives it, for comparing and sorting.
+  std::uint32_t Id() const { return PackSectorId(c, h, r, n); }
 };
 
 // Walks the records of one track of the reader's selected disk, in stored
-// order, as ReadSectorIds does. Each call seeks by itself, so other reads of
-// the reader may come in between.
+// order, as ReadSectorIds does (D88Reader::ReadTrackRecord). Each call seeks
+// by itself, so other reads of the reader may come in between.
 class TrackRecordWalk {
  public:
   // An empty walk when no disk is selected or the track is absent. Where
   // the file's size is not known (a stream's copy), `held` is measured by
   // reading the last byte of each record's data.
-  TrackRecordWalk(D88Reader& reader, std::int32_t track);
+  TrackRecordWalk(D88Reader& reader, std::int32_t track) : reader_(reader), track_(track) {}
 
   // The next record. False once the walk has ended: after the record whose
   // position (from 0) equals its own count - 1, at a header the file does
@@ -84,8 +88,9 @@ class TrackRecordWalk {
 
  private:
   D88Reader& reader_;
-  std::int64_t next_ = -1;  // -1: the walk has ended
+  std::int32_t track_;
   std::int32_t walked_ = 0;
+  bool ended_ = false;
 };
 
 // How many entries of a track table are the table. Some tools write 160
@@ -94,7 +99,7 @@ class TrackRecordWalk {
 // entry of 160..163 whose own place in the header lies at or past the
 // smallest offset of a present track among 0..159 is not part of the table.
 // kTrackCount when the first track starts at the header's end or later.
-std::int32_t TrackTableEntries(std::span<const std::int32_t, kTrackCount> table,
+std::int32_t TrackTableEntries(const std::array<std::int32_t, kTrackCount>& table,
                                std::int32_t diskSize);
 
 }  // namespace d88

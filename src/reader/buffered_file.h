@@ -80,6 +80,10 @@ class BufferedFile {
   const ReadError& FirstReadError() const { return firstReadError_; }
   const ReadError& LastReadError() const { return lastReadError_; }
 
+  // After a read that delivered less than it was asked for: whether a read
+  // error cut it short, rather than the end of the file.
+  bool ReadFailed() const { return readFailed_; }
+
   // Positions are offsets from the file start; seeking past the end is
   // allowed and makes later reads yield nothing.
   void Seek(std::int64_t offset) { position_ = offset; }
@@ -100,21 +104,15 @@ class BufferedFile {
   // Returns the `length` bytes at the position (length <= kBufferSize) as a
   // view into the buffer, valid until the next call, and moves past them;
   // nullptr when the file ends or a read fails first.
-  const std::uint8_t* ReadRecord(std::int32_t length) {
-    return BufferedRecord(length, kBufferSize);
-  }
+  const std::uint8_t* ReadRecord(std::int32_t length) { return ReadRecord(length, kBufferSize); }
 
-  // As ReadRecord, but a record that is not in the buffer is fetched on its
-  // own: for a record that follows data too large to be worth buffering, so
-  // that a walk over such records reads their headers and nothing between.
-  const std::uint8_t* ReadLoneRecord(std::int32_t length) { return BufferedRecord(length, length); }
-
- private:
-  // The record at the position, refilling the buffer with `fetch` bytes
-  // from it on when it is not wholly there. Inline because a track walk
-  // calls it once per record: a record already in the buffer costs a
-  // compare and an add, no call.
-  const std::uint8_t* BufferedRecord(std::int32_t length, std::int32_t fetch) {
+  // As ReadRecord, but a record that is not in the buffer is fetched with
+  // only `fetch` (length..kBufferSize) bytes from it on. Fetching the record
+  // alone suits a record that follows data too large to be worth buffering:
+  // a walk over such records reads their headers and nothing between.
+  // Inline because a track walk calls it once per record: a record already
+  // in the buffer costs a compare and an add, no call.
+  const std::uint8_t* ReadRecord(std::int32_t length, std::int32_t fetch) {
     const std::int64_t from = position_ - bufferStart_;
     if (length > 0 && from >= 0 && from <= bufferLength_ - length) {
       position_ += length;
@@ -122,7 +120,9 @@ class BufferedFile {
     }
     return FillAndReadRecord(length, fetch);
   }
-  // BufferedRecord for a record that is not wholly in the buffer.
+
+ private:
+  // ReadRecord for a record that is not wholly in the buffer.
   const std::uint8_t* FillAndReadRecord(std::int32_t length, std::int32_t fetch);
   // Refills the buffer with up to `fetch` bytes from the position on, for a
   // caller that needs `needed` (<= fetch) bytes there; returns how many of
@@ -149,6 +149,7 @@ class BufferedFile {
   std::int64_t streamLimit_ = kStreamLimit;
   std::string openError_;
   std::string copyNotMade_;  // why a stream's copy could not be made
+  bool readFailed_ = false;
   std::int32_t readErrorCount_ = 0;
   ReadError firstReadError_;
   ReadError lastReadError_;
