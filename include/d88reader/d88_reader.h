@@ -2,7 +2,9 @@
 //
 // Open indexes the images of a file; SelectDisk makes one of them current;
 // the reads find sectors of the current image by track index and sector ID.
-// Failures are reported by results alone: false, or a byte count of 0.
+// Failures are reported by results: false, or a byte count short of what
+// was asked; a read error besides to the Reporter, during the call that met
+// it.
 //
 // A sector read walks its track's records through the file's buffer, and
 // notes each record it passes in an index of the track (its ID, where it
@@ -19,6 +21,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "d88_format.h"
 #include "file.h"
@@ -103,19 +107,26 @@ class D88Reader {
   // temporary copy of its bytes, at most the first 256 MiB of them.
   // What of such a stream was not read and why, as a line for people:
   // the copy could not be made (Open then fails) or written, or the stream
-  // went on past the limit. "" when nothing was left unread.
-  const char* GetStreamProblem() const;
+  // went on past the limit. None when nothing was left unread.
+  std::optional<std::string> GetStreamProblem() const;
 
-  // Read errors since Open (a failing disk, a pipe that broke): a read that
-  // meets one yields what arrived before it, as at the end of the file, and
-  // is counted here. A caller tells the two apart by comparing the count
-  // before and after a read. The first and the latest error's file offset
-  // and reason in the system's words; -1 and "" when there was none.
-  std::int32_t GetReadErrorCount() const;
-  std::int64_t GetReadErrorOffset() const;
-  const char* GetReadErrorReason() const;
-  std::int64_t GetLastReadErrorOffset() const;
-  const char* GetLastReadErrorReason() const;
+  // Told of the read errors the reader meets (a failing disk, a pipe that
+  // broke). A read that meets one yields what arrived before it, as at the
+  // end of the file; the reporter is how its caller tells the two apart.
+  class Reporter {
+   public:
+    virtual ~Reporter();
+    // A read at file offset `offset` failed for `reason`, in the system's
+    // words. Called during the call of the reader that met the error, once
+    // for each distinct error of that call: a later call that needs the
+    // same bytes meets the error again and reports it again, since what it
+    // returns is short for that reason too.
+    virtual void ReadError(std::int64_t offset, const std::string& reason) = 0;
+  };
+  // Tells `reporter` (not owned; null for none) of the read errors met from
+  // now on, in files opened later too.
+  void SetReporter(Reporter* reporter);
+  Reporter* GetReporter() const;
 
   // Reads the first sector of `track` whose ID is (c, h, r, n) into `dest`,
   // at most `maxLength` bytes. Returns the bytes that arrived: below

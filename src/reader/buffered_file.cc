@@ -61,9 +61,6 @@ void BufferedFile::Close() {
   openError_.clear();
   copyNotMade_.clear();
   readFailed_ = false;
-  readErrorCount_ = 0;
-  firstReadError_ = ReadError();
-  lastReadError_ = ReadError();
 }
 
 const std::string& BufferedFile::StreamProblem() const {
@@ -85,8 +82,7 @@ std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, st
       failed = true;
       if (!quiet) {
         readFailed_ = true;
-        lastReadError_ = ReadError{offset + done, std::move(reason)};
-        if (readErrorCount_++ == 0) firstReadError_ = lastReadError_;
+        if (reporter_ != nullptr) reporter_->ReadError(offset + done, reason);
       }
       break;
     }

@@ -160,13 +160,18 @@ D88Reader::D88Reader() : rep_(std::make_unique<Rep>()) {}
 
 D88Reader::~D88Reader() = default;
 
+D88Reader::Reporter::~Reporter() = default;
+
+void D88Reader::SetReporter(Reporter* reporter) { rep_->file.SetReporter(reporter); }
+D88Reader::Reporter* D88Reader::GetReporter() const { return rep_->file.GetReporter(); }
+
 const char* D88Reader::GetOpenError() const { return rep_->file.OpenError().c_str(); }
-const char* D88Reader::GetStreamProblem() const { return rep_->file.StreamProblem().c_str(); }
-std::int32_t D88Reader::GetReadErrorCount() const { return rep_->file.ReadErrorCount(); }
-std::int64_t D88Reader::GetReadErrorOffset() const { return rep_->file.FirstReadError().offset; }
-const char* D88Reader::GetReadErrorReason() const { return rep_->file.FirstReadError().reason.c_str(); }
-std::int64_t D88Reader::GetLastReadErrorOffset() const { return rep_->file.LastReadError().offset; }
-const char* D88Reader::GetLastReadErrorReason() const { return rep_->file.LastReadError().reason.c_str(); }
+
+std::optional<std::string> D88Reader::GetStreamProblem() const {
+  const std::string& problem = rep_->file.StreamProblem();
+  if (problem.empty()) return std::nullopt;
+  return problem;
+}
 
 bool D88Reader::Open(const char* path) {
   rep_->file.Close();

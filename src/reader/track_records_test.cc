@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d88reader/memory_file.h"
+#include "support/faulty_file.h"
 #include "support/image_builder.h"
 
 namespace {
@@ -211,6 +212,34 @@ TEST(TrackRecordWalkTest, WalksTakingTurnsGiveWhatEachGivesAlone) {
       EXPECT_EQ(record.offset, alone[1][static_cast<std::size_t>(position)].offset);
     }
   }
+}
+
+// Where the file's size is not known, `held` is measured by reading: a read
+// error at the last byte of a record's data leaves the bytes before it held,
+// and is reported once.
+TEST(TrackRecordWalkTest, AReadErrorAtTheLastByteIsMetOnce) {
+  Image image;
+  image.SetTrack(0, d88test::StandardTrack(0, 2));
+  const std::int64_t lastByte = kFirstRecord + kRecord - 1;
+  d88test::Faults faults;
+  faults.badFrom = lastByte;
+  faults.badTo = lastByte + 1;
+  faults.knownSize = false;
+  d88::D88Reader reader;
+  d88test::ReportedErrors reported;
+  reader.SetReporter(&reported);
+  ASSERT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(image.Build(), faults)));
+  ASSERT_TRUE(reader.SelectDisk(0));
+  d88::TrackRecordWalk walk(reader, 0);
+  TrackRecord record;
+  ASSERT_TRUE(walk.Next(record));
+  EXPECT_EQ(record.held, 255);
+  ASSERT_EQ(reported.errors.size(), 1u);
+  EXPECT_EQ(reported.errors[0].first, lastByte);
+  ASSERT_TRUE(walk.Next(record));
+  EXPECT_EQ(record.held, 256);
+  EXPECT_EQ(reported.errors.size(), 1u);
+  reader.SetReporter(nullptr);
 }
 
 TEST(TrackRecordWalkTest, StopsAfterTheMostRecordsACountCanClaim) {

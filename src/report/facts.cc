@@ -51,12 +51,9 @@ std::string RunProblemText(const RunProblem& problem) {
   return text + ": " + status;
 }
 
-std::string FileProblem(const d88::D88Reader& reader) {
-  if (reader.GetReadErrorCount() > 0) {
-    return "read error at offset " + std::to_string(reader.GetReadErrorOffset()) + ": " +
-           reader.GetReadErrorReason();
-  }
-  return reader.GetStreamProblem();
+std::string FileProblem(const ReadErrorLog& errors, const d88::D88Reader& reader) {
+  if (errors.Any()) return errors.First();
+  return reader.GetStreamProblem().value_or("");
 }
 
 std::string_view DensityName(std::int32_t fm, std::int32_t count) {

@@ -9,6 +9,7 @@
 
 #include "catalogue/cut_catalogue.h"
 #include "cut/cut_run.h"
+#include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
 
 namespace report {
@@ -40,10 +41,11 @@ std::string BootSectorProblem(d88::D88Reader& reader, const BootSector& boot);
 // 256 bytes, data CRC error".
 std::string RunProblemText(const RunProblem& problem);
 
-// What of the reader's file could not be read: its first read error ("read
+// What of the reader's file could not be read: the first read error that
+// `errors`, the log of the file since it was opened, was told of ("read
 // error at offset N: REASON"), or what of a stream was left unread; "" when
 // nothing.
-std::string FileProblem(const d88::D88Reader& reader);
+std::string FileProblem(const ReadErrorLog& errors, const d88::D88Reader& reader);
 
 // "MFM", "FM" or "mixed" for records of which `fm` of `count` are FM.
 std::string_view DensityName(std::int32_t fm, std::int32_t count);
