@@ -89,7 +89,16 @@ class TrackRecordWalk {
   /// position (from 0) equals its own count - 1, at a header the file does
   /// not hold whole, or after kMaxTrackRecords records. A count of 0 does not
   /// end the walk, so that records past a broken count are still seen.
-  bool Next(TrackRecord& record);
+  bool Next(TrackRecord& record) {
+    // A walk that has ended asks the reader no more: finding the end again
+    // could walk the track again.
+    if (ended_ || !reader_.ReadTrackRecord(track_, walked_, record)) {
+      ended_ = true;
+      return false;
+    }
+    ++walked_;
+    return true;
+  }
 
   /// Records given so far.
   std::int32_t Walked() const { return walked_; }

@@ -14,17 +14,6 @@ std::string StatusText(std::uint8_t status) {
   return text;
 }
 
-bool TrackRecordWalk::Next(TrackRecord& record) {
-  // A walk that has ended asks the reader no more: another walk may have
-  // taken its place there, and finding the end again would walk the track.
-  if (ended_ || !reader_.ReadTrackRecord(track_, walked_, record)) {
-    ended_ = true;
-    return false;
-  }
-  ++walked_;
-  return true;
-}
-
 std::int32_t TrackTableEntries(const std::array<std::int32_t, kTrackCount>& table,
                                std::int32_t diskSize) {
   std::int32_t firstTrack = -1;  // smallest offset of a present track
