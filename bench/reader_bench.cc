@@ -18,6 +18,7 @@
 #include "reader/coding.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/d88_reader.h"
+#include "d88reader/track_records.h"
 #include "support/test_files.h"
 #include "catalogue/cut_catalogue.h"
 
@@ -182,6 +183,36 @@ void LookUpLongTrackInFile(benchmark::State& state) {
   CountRecords(state);
 }
 BENCHMARK(LookUpLongTrackInFile)->UseRealTime();
+
+// Lists the IDs of the long track's 65535 records, the two copies taking
+// turns, so that the list of the last call never answers.
+void ListLongTrackIds(benchmark::State& state) {
+  const std::unique_ptr<d88::D88Reader> reader = OpenReader(Files().longTrack, state);
+  std::vector<std::uint8_t> ids(static_cast<std::size_t>(kLongTrackRecords) * d88::kSectorIdSize);
+  std::int32_t track = kLongTrackIndex;
+  for (auto _ : state) {
+    const std::int32_t got = reader->ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size()));
+    if (got != static_cast<std::int32_t>(ids.size())) state.SkipWithError("IDs missing");
+    benchmark::DoNotOptimize(ids.data());
+    track = track == kLongTrackIndex ? kLongTrackCopyIndex : kLongTrackIndex;
+  }
+  CountRecords(state);
+}
+BENCHMARK(ListLongTrackIds)->UseRealTime();
+
+// Every record of the long track, whole, as d88info --map walks it.
+void WalkLongTrackRecords(benchmark::State& state) {
+  const std::unique_ptr<d88::D88Reader> reader = OpenReader(Files().longTrack, state);
+  for (auto _ : state) {
+    d88::TrackRecordWalk walk(*reader, kLongTrackIndex);
+    std::int64_t held = 0;
+    for (d88::TrackRecord record; walk.Next(record);) held += record.held;
+    if (walk.Walked() != kLongTrackRecords) state.SkipWithError("records missing");
+    benchmark::DoNotOptimize(held);
+  }
+  CountRecords(state);
+}
+BENCHMARK(WalkLongTrackRecords)->UseRealTime();
 
 // The floor: the reader's walk, record by record, over the same track bytes
 // already in memory. Decoding and bounds checks are the same; only the

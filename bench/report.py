@@ -234,7 +234,9 @@ def main(work):
         " benchmarks find the last of 65535 records: WalkLongTrackInFile walks to it every time"
         " (two copies of the track take turns), LookUpLongTrackInFile reads it again from one"
         " track, which the reader's index of the track finds without walking, and"
-        " WalkLongTrackInMemory is the floor: the same walk over the same bytes in memory.",
+        " WalkLongTrackInMemory is the floor: the same walk over the same bytes in memory."
+        " ListLongTrackIds lists the IDs of all 65535 records (the copies take turns) and"
+        " WalkLongTrackRecords gives each of them whole, as d88info --map does.",
         table(["benchmark", "time (ns)", "per record (ns)"],
               [[name, f"{ns:.1f}", "-" if per_record is None else f"{per_record:.2f}"]
                for name, ns, per_record in reader],

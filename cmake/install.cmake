@@ -90,6 +90,25 @@ if(D88CUT_PACKAGE STREQUAL "")
                        -DCXX_FLAGS=${CMAKE_CXX_FLAGS}
                        -P ${PROJECT_SOURCE_DIR}/cmake/check_reader_example.cmake)
       set_tests_properties(ReaderLibraryExample PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
+
+      # Each installed header compiles alone at the standard the package
+      # declares, and the library goes into a shared object.
+      add_test(NAME ReaderHeadersStandAlone
+               COMMAND ${CMAKE_COMMAND}
+                       -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                       -DWORK_DIR=${CMAKE_BINARY_DIR}/reader-headers
+                       -DCXX=${CMAKE_CXX_COMPILER}
+                       -DCXX_FLAGS=${CMAKE_CXX_FLAGS}
+                       -DSTANDARD=${D88READER_CXX_STANDARD}
+                       -P ${PROJECT_SOURCE_DIR}/cmake/check_public_headers.cmake)
+      add_test(NAME ReaderInSharedObject
+               COMMAND ${CMAKE_COMMAND}
+                       -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                       -DWORK_DIR=${CMAKE_BINARY_DIR}/reader-shared-object
+                       -DD88GEN=$<TARGET_FILE:d88gen>
+                       -DCXX=${CMAKE_CXX_COMPILER}
+                       -DCXX_FLAGS=${CMAKE_CXX_FLAGS}
+                       -P ${PROJECT_SOURCE_DIR}/cmake/check_shared_object.cmake)
     endif()
   endif()
   return()

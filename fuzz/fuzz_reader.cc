@@ -27,6 +27,7 @@
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reader_arguments.h"
+#include "support/faulty_file.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/d88_reader.h"
 
@@ -203,6 +204,10 @@ void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments&
   const d88test::Faults faults = fuzz::FaultsOf(data, size, layout.size());
   d88::D88Reader sound;
   d88::D88Reader faulty;
+  d88test::ReportedErrors soundErrors;
+  d88test::ReportedErrors faultyErrors;
+  sound.SetReporter(&soundErrors);
+  faulty.SetReporter(&faultyErrors);
   fuzz::Check(sound.Open(std::make_unique<fuzz::LayoutFile>(layout, d88test::Faults{})),
               "Open succeeds on a file in memory");
   fuzz::Check(faulty.Open(std::make_unique<fuzz::LayoutFile>(layout, faults)),
@@ -219,15 +224,13 @@ void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments&
                 "faults change no header that was read");
     CompareDisk(sound, faulty, a);
   }
-  fuzz::Check(sound.GetReadErrorCount() == 0, "a file without faults has no read error");
+  fuzz::Check(soundErrors.errors.empty(), "a file without faults has no read error");
   if (faults.badFrom < 0) {
-    fuzz::Check(faulty.GetReadErrorCount() == 0, "short reads are no read errors");
-  } else if (faulty.GetReadErrorCount() > 0) {
-    fuzz::Check(faulty.GetReadErrorOffset() >= faults.badFrom &&
-                    faulty.GetReadErrorOffset() < faults.badTo,
-                "a read error is where the bad stretch is");
-    fuzz::Check(std::strcmp(faulty.GetReadErrorReason(), d88test::kBadReadReason) == 0,
-                "a read error keeps the system's words");
+    fuzz::Check(faultyErrors.errors.empty(), "short reads are no read errors");
+  }
+  for (const auto& [offset, reason] : faultyErrors.errors) {
+    fuzz::Check(offset >= faults.badFrom && offset < faults.badTo, "a read error is where the bad stretch is");
+    fuzz::Check(reason == d88test::kBadReadReason, "a read error keeps the system's words");
   }
 }
 

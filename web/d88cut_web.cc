@@ -12,6 +12,7 @@
 
 #include "cut/cut_images.h"
 #include "cut/output_files.h"
+#include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
 #include "report/facts.h"
 #include "report/json_report.h"
@@ -37,8 +38,9 @@ std::string JsonDocument(const char* name) {
   std::string document;
   report::FunctionOutput output([&document](std::string_view text) { document += text; });
   d88::D88Reader reader;
+  ReadErrorLog errors(reader);
   if (reader.Open(name)) {
-    WriteJsonReport(reader, name, report::Options{}, output);
+    WriteJsonReport(reader, errors, name, report::Options{}, output);
   } else {
     JsonReport unopened(output, report::Options{});
     unopened.BeginDocument();

@@ -1,6 +1,6 @@
 // list_images: one line for each disk image of a D88 file, with its index,
 // name, media type and disk size, read through the installed d88reader
-// library.
+// library; a line on standard error for each read error, and status 1.
 //
 //   list_images FILE.d88
 
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -26,6 +27,25 @@ void PrintName(const char* name) {
   std::putchar('"');
 }
 
+// A read error (a failing disk, a pipe that broke) comes to the reader's
+// reporter during the call that met it; the call itself returns what arrived
+// before it, as at the end of the file. Here it gets a line, and the listing
+// is known to be incomplete.
+class ErrorLines : public d88::D88Reader::Reporter {
+ public:
+  explicit ErrorLines(const char* path) : path_(path) {}
+  void ReadError(std::int64_t offset, const std::string& reason) override {
+    std::fflush(stdout);
+    std::fprintf(stderr, "list_images: %s: read error at offset %lld: %s\n", path_,
+                 static_cast<long long>(offset), reason.c_str());
+    met = true;
+  }
+  bool met = false;
+
+ private:
+  const char* path_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +54,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   d88::D88Reader reader;
+  ErrorLines errors(argv[1]);
+  reader.SetReporter(&errors);
   if (!reader.Open(argv[1])) {
     std::fprintf(stderr, "list_images: %s: %s\n", argv[1], reader.GetOpenError());
     return 1;
@@ -54,5 +76,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "list_images: cannot write to standard output\n");
     return 1;
   }
-  return 0;
+  return errors.met ? 1 : 0;
 }

@@ -1,15 +1,16 @@
-// Whole sector records of a track: what the dumping drive saw of each sector
-// besides its ID and data (density, deleted-data mark, status), where the
-// record lies, and how much of its data the file really holds.
-//
-// ReadSector and its kin give data by ID; these give every record of a track
-// as it is stored, for tools that ask whether a dump is sound.
+/// @file
+/// Whole sector records of a track: what the dumping drive saw of each sector
+/// besides its ID and data (density, deleted-data mark, status), where the
+/// record lies, and how much of its data the file really holds.
+///
+/// ReadSector and its kin give data by ID; these give every record of a track
+/// as it is stored, for tools that ask whether a dump is sound.
 
 #ifndef D88_READER_TRACK_RECORDS_H_
 #define D88_READER_TRACK_RECORDS_H_
 
+#include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,14 @@
 
 namespace d88 {
 
-// The texts of the bad status values that have a name of their own; any
-// other bad value is "status 0xNN".
+/// The text of a bad status value that has a name of its own; any other bad
+/// value is "status 0xNN" (StatusText).
 struct StatusName {
-  std::uint8_t value;  // high four bits
-  std::string_view text;
+  std::uint8_t value;     ///< the high four bits (kStatusMask)
+  std::string_view text;  ///< as people read it: "data CRC error"
 };
+
+/// The bad status values that have a name of their own.
 inline constexpr StatusName kStatusNames[] = {
     {kStatusIdCrcError, "ID CRC error"},
     {kStatusDataCrcError, "data CRC error"},
@@ -31,70 +34,89 @@ inline constexpr StatusName kStatusNames[] = {
     {kStatusNoDataMark, "no data mark"},
 };
 
-// True unless the high four bits say normal or deleted data.
+/// True unless the high four bits say normal or deleted data: the dumping
+/// drive could not read the sector, so its bytes in the file may be wrong.
 constexpr bool IsBadStatus(std::uint8_t status) {
   const std::uint8_t kind = status & kStatusMask;
   return kind != kStatusNormal && kind != kStatusDeleted;
 }
 
-// "data CRC error", or "status 0xNN" (the byte as stored) for a value
-// without a name of its own. Meant for bad values.
+/// "data CRC error", or "status 0xNN" (the byte as stored) for a value
+/// without a name of its own. Meant for bad values (IsBadStatus).
 std::string StatusText(std::uint8_t status);
 
-// One sector record as stored.
-struct TrackRecord {
-  std::uint8_t c = 0;
-  std::uint8_t h = 0;
-  std::uint8_t r = 0;
-  std::uint8_t n = 0;
-  std::int32_t sectorCount = 0;  // the record's own number of sectors in the track
-  std::uint8_t density = 0;
-  std::uint8_t deletedMark = 0;
-  std::uint8_t status = 0;
-  std::int32_t dataSize = 0;     // data bytes the header says follow it
-  std::int64_t offset = 0;       // file offset of the record's header
-  std::int32_t held = 0;         // of the data bytes, those the file holds
+/// A sector ID as one number, 0xCCHHRRNN: IDs compare equal exactly when all
+/// four bytes do, and sort by C, then H, R and N.
+constexpr std::uint32_t PackSectorId(std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n) {
+  return (std::uint32_t{c} << 24) | (std::uint32_t{h} << 16) | (std::uint32_t{r} << 8) | n;
+}
 
+/// One sector record as stored, with where it lies and how much of its data
+/// the file holds.
+struct TrackRecord {
+  std::uint8_t c = 0;            ///< C of the sector ID: the cylinder
+  std::uint8_t h = 0;            ///< H of the sector ID: the head
+  std::uint8_t r = 0;            ///< R of the sector ID: the sector number
+  std::uint8_t n = 0;            ///< N of the sector ID: the size code
+  std::int32_t sectorCount = 0;  ///< the record's own number of sectors in the track
+  std::uint8_t density = 0;      ///< the density byte (kDensityFmBit)
+  std::uint8_t deletedMark = 0;  ///< the deleted-data mark
+  std::uint8_t status = 0;       ///< the status byte (IsBadStatus)
+  std::int32_t dataSize = 0;     ///< data bytes the header says follow it
+  std::int64_t offset = 0;       ///< file offset of the record's header
+  std::int32_t held = 0;         ///< of the data bytes, those the file holds
+
+  /// Whether the drive read the sector in FM (single density); MFM if not.
   bool IsFm() const { return (density & kDensityFmBit) != 0; }
+  /// Whether the drive could not read the sector (IsBadStatus).
   bool IsBad() const { return IsBadStatus(status); }
-  // The ID as 0xCCHHRRNN, for comparing and sorting.
-  std::uint32_t Id() const {
-    return (std::uint32_t{c} << 24) | (std::uint32_t{h} << 16) | (std::uint32_t{r} << 8) | n;
-  }
+  /// The ID as PackSectorId gives it, for comparing and sorting.
+  std::uint32_t Id() const { return PackSectorId(c, h, r, n); }
 };
 
-// Walks the records of one track of the reader's selected disk, in stored
-// order, as ReadSectorIds does. Each call seeks by itself, so other reads of
-// the reader may come in between.
+/// Walks the records of one track of the reader's selected disk, in stored
+/// order, as ReadSectorIds does (D88Reader::ReadTrackRecord). Each call seeks
+/// by itself, so other reads of the reader may come in between.
 class TrackRecordWalk {
  public:
-  // An empty walk when no disk is selected or the track is absent. Where
-  // the file's size is not known (a stream's copy), `held` is measured by
-  // reading the last byte of each record's data.
-  TrackRecordWalk(D88Reader& reader, std::int32_t track);
+  /// A walk of `track` of the disk `reader` has selected; an empty walk when
+  /// no disk is selected or the track is absent. Where the file's size is
+  /// not known (a stream's copy), `held` is measured by reading the last
+  /// byte of each record's data.
+  TrackRecordWalk(D88Reader& reader, std::int32_t track) : reader_(reader), track_(track) {}
 
-  // The next record. False once the walk has ended: after the record whose
-  // position (from 0) equals its own count - 1, at a header the file does
-  // not hold whole, or after kMaxTrackRecords records. A count of 0 does not
-  // end the walk.
-  bool Next(TrackRecord& record);
+  /// The next record. False once the walk has ended: after the record whose
+  /// position (from 0) equals its own count - 1, at a header the file does
+  /// not hold whole, or after kMaxTrackRecords records. A count of 0 does not
+  /// end the walk, so that records past a broken count are still seen.
+  bool Next(TrackRecord& record) {
+    // A walk that has ended asks the reader no more: finding the end again
+    // could walk the track again.
+    if (ended_ || !reader_.ReadTrackRecord(track_, walked_, record)) {
+      ended_ = true;
+      return false;
+    }
+    ++walked_;
+    return true;
+  }
 
-  // Records given so far.
+  /// Records given so far.
   std::int32_t Walked() const { return walked_; }
 
  private:
   D88Reader& reader_;
-  std::int64_t next_ = -1;  // -1: the walk has ended
+  std::int32_t track_;
   std::int32_t walked_ = 0;
+  bool ended_ = false;
 };
 
-// How many entries of a track table are the table. Some tools write 160
-// entries: the first track then starts at 672, and the 16 bytes that a
-// 164-entry table would give tracks 160..163 belong to its first record. An
-// entry of 160..163 whose own place in the header lies at or past the
-// smallest offset of a present track among 0..159 is not part of the table.
-// kTrackCount when the first track starts at the header's end or later.
-std::int32_t TrackTableEntries(std::span<const std::int32_t, kTrackCount> table,
+/// How many entries of a track table are the table. Some tools write 160
+/// entries: the first track then starts at 672, and the 16 bytes that a
+/// 164-entry table would give tracks 160..163 belong to its first record. An
+/// entry of 160..163 whose own place in the header lies at or past the
+/// smallest offset of a present track among 0..159 is not part of the table.
+/// kTrackCount when the first track starts at the header's end or later.
+std::int32_t TrackTableEntries(const std::array<std::int32_t, kTrackCount>& table,
                                std::int32_t diskSize);
 
 }  // namespace d88

@@ -5,28 +5,16 @@
 
 #include "d88reader/track_records.h"
 
-void CutContext::Complain(const std::string& what) {
-  std::fflush(out);  // keeps the lines in order where both streams meet
-  err.WriteNative("d88cut: ");
-  err.WriteEchoedNative(path);
-  err.WriteNative(": " + what + "\n");
-}
-
-bool CutContext::ReportReadErrors() {
-  if (reader.GetReadErrorCount() == readErrorsReported) return false;
-  readErrorsReported = reader.GetReadErrorCount();
-  Complain("read error at offset " + std::to_string(reader.GetLastReadErrorOffset()) + ": " +
-           reader.GetLastReadErrorReason());
-  return true;
-}
-
-bool CutFile(CutContext& run, const CutEntry& entry) {
+bool CutFile(const CutContext& run, const CutEntry& entry) {
   if (entry.name.empty()) return false;
   if (entry.offset < 0 || entry.size < 0 || entry.offset > kSectorBufferSize - entry.size) return false;
 
   const CutOutcome outcome = CutRun(run.reader, entry, run.buffer);
   // Bytes a failing disk would not give are not the file's: none is written.
-  if (run.ReportReadErrors()) return false;
+  if (outcome.readError) {
+    ReportReadErrors(run.errors, run.Complainer(), run.path);
+    return false;
+  }
   if (outcome.delivered <= 0) return false;
   const std::string name(entry.name);
   std::fprintf(run.out, "cutting ... %s\n", name.c_str());
@@ -58,7 +46,7 @@ bool CutFile(CutContext& run, const CutEntry& entry) {
   return complete;
 }
 
-void CutTable(CutContext& run, std::span<const CutEntry> table) {
+void CutTable(const CutContext& run, std::span<const CutEntry> table) {
   // The result only tells about this file; the table goes on regardless.
   for (const CutEntry& entry : table) CutFile(run, entry);
 }

@@ -1,13 +1,16 @@
 #include "cut/cut_images.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "console/text_output.h"
 #include "catalogue/cut_catalogue.h"
-#include "cut/cut_run.h"
+#include "console/complainer.h"
+#include "console/text_output.h"
 #include "cut/cut_file.h"
+#include "cut/cut_run.h"
+#include "cut/read_errors.h"
 
 namespace {
 
@@ -27,26 +30,30 @@ int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std
   // than its reader does.
   static SectorBuffer buffer;
   d88::D88Reader imageReader;
-  CutContext run{imageReader, buffer, out, errText, path, 0, files};
+  ReadErrorLog errors(imageReader);
+  const CutContext run{imageReader, errors, buffer, out, errText, path, files};
+  const console::Complainer complainer = run.Complainer();
   if (!(file ? imageReader.Open(std::move(file)) : imageReader.Open(path))) {
     errText.WriteShiftJis(kOpenFailedMessage);
     // Only a stream whose temporary copy could not be made has more to say.
-    if (imageReader.GetStreamProblem()[0] != '\0') run.Complain(imageReader.GetStreamProblem());
+    if (const std::optional<std::string> problem = imageReader.GetStreamProblem()) {
+      complainer.Complain(path, *problem);
+    }
     std::fflush(err);
     return 1;
   }
   // A header that could not be read ends the indexing there.
-  run.ReportReadErrors();
+  ReportReadErrors(errors, complainer, path);
 
   const std::int32_t count = imageReader.GetDiskCount();
   for (std::int32_t index = 0; index < count; ++index) {
     // An image that cannot be selected has no boot sector either.
     if (!imageReader.SelectDisk(index)) {
-      run.ReportReadErrors();
+      ReportReadErrors(errors, complainer, path);
       continue;
     }
     const DiskKind* disk = ReadBootSector(imageReader, buffer).disk;
-    if (run.ReportReadErrors()) continue;
+    if (ReportReadErrors(errors, complainer, path)) continue;
     if (disk != nullptr) {
       outText.WriteShiftJis(disk->announcement);
       CutTable(run, disk->table);
@@ -54,9 +61,11 @@ int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std
   }
 
   // What a stream held past the limit, or past a failed copy, was never seen.
-  if (imageReader.GetStreamProblem()[0] != '\0') run.Complain(imageReader.GetStreamProblem());
+  if (const std::optional<std::string> problem = imageReader.GetStreamProblem()) {
+    complainer.Complain(path, *problem);
+  }
   std::fflush(out);
   std::fflush(err);
   // A read error lost bytes that the image has: the run did not do its job.
-  return run.readErrorsReported > 0 ? 1 : 0;
+  return errors.Any() ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "cut/cut_run.h"
 
+#include "cut/read_errors.h"
 #include "d88reader/track_records.h"
 
 namespace {
@@ -35,7 +36,7 @@ CutOutcome CutRun(d88::D88Reader& reader, const CutEntry& entry,
                   std::span<std::uint8_t, kSectorBufferSize> buffer) {
   CutOutcome outcome;
   const std::int32_t wanted = entry.offset + entry.size;
-  const std::int32_t errorsBefore = reader.GetReadErrorCount();
+  ReadErrorLog errors(reader);
   const d88::RunSector first = RunSectorOf(entry, 0);
   outcome.delivered =
       reader.ReadSectors(first.track, first.c, first.h, first.r, first.n, buffer.data(), wanted);
@@ -48,7 +49,7 @@ CutOutcome CutRun(d88::D88Reader& reader, const CutEntry& entry,
     outcome.stopSector = stop.r;
     outcome.stopBytes = reader.ReadSector(stop.track, stop.c, stop.h, stop.r, stop.n, sector, kSectorBytes);
   }
-  outcome.readError = reader.GetReadErrorCount() != errorsBefore;
+  outcome.readError = errors.Any();
   // The sectors read whole, and the one the run stopped at. Bytes that a
   // read error lost are not worth looking into.
   if (!outcome.readError) {

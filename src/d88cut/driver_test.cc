@@ -161,7 +161,8 @@ class CutFileTest : public InProcessTest {
   bool Cut(std::string_view name, std::int32_t track, std::int32_t r, std::int32_t offset,
            std::int32_t size) {
     console::TextOutput err(err_.get());
-    CutContext run{reader_, *buffer_, out_.get(), err};
+    ReadErrorLog errors(reader_);
+    const CutContext run{reader_, errors, *buffer_, out_.get(), err, ""};
     return CutFile(run, CutEntry{track, r, offset, size, name});
   }
 

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/complainer.h"
 #include "console/text_output.h"
+#include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
 #include "report/facts.h"
 #include "report/image_report.h"
@@ -57,25 +60,6 @@ int UsageError(console::TextOutput& err, const std::string& problem) {
   return 2;
 }
 
-// "d88info: PATH: what" on standard error, after what standard output holds.
-void Complain(console::TextOutput& err, std::FILE* out, const char* path, const std::string& what) {
-  std::fflush(out);
-  err.WriteEscapedNative(std::string(kProgramName) + ": " + path + ": " + what);
-  err.WriteNative("\n");
-}
-
-// One line for each read error of `reader` not reported yet; true if there
-// was one.
-bool ReportReadErrors(console::TextOutput& err, std::FILE* out, const char* path,
-                      const d88::D88Reader& reader, std::int32_t& reported) {
-  if (reader.GetReadErrorCount() == reported) return false;
-  reported = reader.GetReadErrorCount();
-  Complain(err, out, path,
-           "read error at offset " + std::to_string(reader.GetLastReadErrorOffset()) + ": " +
-               reader.GetLastReadErrorReason());
-  return true;
-}
-
 // Standard output written out, or, the GNU way, one line for the first
 // write that failed and status 1.
 int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
@@ -122,14 +106,16 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   ImageReport text;
   StandardOutputDocument documentOutput(outText);
   JsonReport document(documentOutput, options);
+  const console::Complainer complainer(kProgramName, out, errText, console::PathStyle::kEscaped);
   if (json) document.BeginDocument();
   int status = 0;
   for (const char* path : paths) {
     // Once standard output has failed, nothing more is worth working out.
     if (outText.failed()) break;
+    ReadErrorLog errors(reader);
     if (!reader.Open(path)) {
       document.Flush();
-      Complain(errText, out, path, reader.GetOpenError());
+      complainer.Complain(path, reader.GetOpenError());
       if (json) document.WriteUnopened(path, report::OpenFailure(reader));
       status = 1;
       continue;
@@ -141,23 +127,24 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
       outText.WriteEscapedNative(path);
       outText.WriteNative(": " + std::to_string(count) + (count == 1 ? " image\n" : " images\n"));
     }
-    std::int32_t errorsReported = 0;
-    if (ReportReadErrors(errText, out, path, reader, errorsReported)) status = 1;
+    // A line for the indexing and for each image that met read errors.
+    if (ReportReadErrors(errors, complainer, path)) status = 1;
     for (std::int32_t index = 0; index < count && !outText.failed(); ++index) {
       if (json) {
         document.WriteImage(reader, index);
-        if (reader.GetReadErrorCount() != errorsReported) document.Flush();
+        // The image's part of the document goes out before the line.
+        if (errors.Pending()) document.Flush();
       } else {
         text.Write(reader, index, options, outText);
       }
-      if (ReportReadErrors(errText, out, path, reader, errorsReported)) status = 1;
+      if (ReportReadErrors(errors, complainer, path)) status = 1;
     }
     // What a stream held past the limit, or past a failed copy, was never seen.
-    if (reader.GetStreamProblem()[0] != '\0') {
+    if (const std::optional<std::string> problem = reader.GetStreamProblem()) {
       document.Flush();
-      Complain(errText, out, path, reader.GetStreamProblem());
+      complainer.Complain(path, *problem);
     }
-    if (json) document.EndFile(report::FileProblem(reader));
+    if (json) document.EndFile(report::FileProblem(errors, reader));
   }
   if (json) document.EndDocument();
   std::fflush(err);

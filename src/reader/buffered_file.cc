@@ -60,9 +60,7 @@ void BufferedFile::Close() {
   bufferLength_ = 0;
   openError_.clear();
   copyNotMade_.clear();
-  readErrorCount_ = 0;
-  firstReadError_ = ReadError();
-  lastReadError_ = ReadError();
+  readFailed_ = false;
 }
 
 const std::string& BufferedFile::StreamProblem() const {
@@ -83,8 +81,8 @@ std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, st
     if (got < 0) {
       failed = true;
       if (!quiet) {
-        lastReadError_ = ReadError{offset + done, std::move(reason)};
-        if (readErrorCount_++ == 0) firstReadError_ = lastReadError_;
+        readFailed_ = true;
+        if (reporter_ != nullptr) reporter_->ReadError(offset + done, reason);
       }
       break;
     }
@@ -108,6 +106,7 @@ std::int32_t BufferedFile::Fill(std::int32_t needed, std::int32_t fetch) {
 }
 
 std::int32_t BufferedFile::Read(std::uint8_t* dest, std::int32_t length) {
+  readFailed_ = false;
   std::int32_t done = 0;
   while (done < length) {
     const std::int32_t wanted = length - done;
@@ -138,6 +137,7 @@ std::int32_t BufferedFile::Read(std::uint8_t* dest, std::int32_t length) {
 }
 
 bool BufferedFile::ReadExact(std::uint8_t* dest, std::int32_t length) {
+  readFailed_ = false;
   if (length <= 0 || !IsOpen()) return length == 0;
   const std::int64_t from = BufferedFrom();
   if (from >= 0 && from <= bufferLength_ - length) {
@@ -152,6 +152,7 @@ bool BufferedFile::ReadExact(std::uint8_t* dest, std::int32_t length) {
 }
 
 const std::uint8_t* BufferedFile::FillAndReadRecord(std::int32_t length, std::int32_t fetch) {
+  readFailed_ = false;
   if (length <= 0 || length > kBufferSize || !IsOpen()) return nullptr;
   // The fill starts at the position, so the record starts the buffer.
   if (Fill(length, fetch) < length) return nullptr;

@@ -11,10 +11,11 @@
 // copying it, only as far as reads reach, into a temporary file
 // (StreamSpool), at most kStreamLimit bytes of it.
 //
-// A read error is not the end of the file: the first one is kept, with where
-// and why, and counted. A buffer fill that fails is not the caller's error:
-// the bytes the caller asked for are then read on their own, so a bad spot
-// costs only the reads that need its bytes.
+// A read error is not the end of the file: the reader's reporter is told
+// where and why, and the read that met it says so (ReadFailed). A buffer
+// fill that fails is not the caller's error: the bytes the caller asked for
+// are then read on their own, so a bad spot costs only the reads that need
+// its bytes, and only they report it.
 
 #ifndef D88_READER_BUFFERED_FILE_H_
 #define D88_READER_BUFFERED_FILE_H_
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "d88reader/d88_reader.h"
 #include "d88reader/file.h"
 
 namespace d88 {
@@ -35,12 +37,6 @@ class BufferedFile {
   static constexpr std::int32_t kBufferSize = 64 * 1024;
   // Far more than 64 images of the largest floppy disks.
   static constexpr std::int64_t kStreamLimit = std::int64_t{256} << 20;
-
-  // Where the first read error was, and why, in the system's words.
-  struct ReadError {
-    std::int64_t offset = -1;
-    std::string reason;
-  };
 
   BufferedFile() = default;
   ~BufferedFile();
@@ -74,11 +70,14 @@ class BufferedFile {
   // kStreamLimit.
   void SetStreamLimit(std::int64_t bytes) { streamLimit_ = bytes; }
 
-  // Read errors since Open: how many reads met one (a caller compares the
-  // count before and after a read), and the first.
-  std::int32_t ReadErrorCount() const { return readErrorCount_; }
-  const ReadError& FirstReadError() const { return firstReadError_; }
-  const ReadError& LastReadError() const { return lastReadError_; }
+  // Told of each read that fails (not owned; null for none); it stays for
+  // files opened later.
+  void SetReporter(D88Reader::Reporter* reporter) { reporter_ = reporter; }
+  D88Reader::Reporter* GetReporter() const { return reporter_; }
+
+  // After a read that delivered less than it was asked for: whether a read
+  // error cut it short, rather than the end of the file.
+  bool ReadFailed() const { return readFailed_; }
 
   // Positions are offsets from the file start; seeking past the end is
   // allowed and makes later reads yield nothing.
@@ -100,21 +99,15 @@ class BufferedFile {
   // Returns the `length` bytes at the position (length <= kBufferSize) as a
   // view into the buffer, valid until the next call, and moves past them;
   // nullptr when the file ends or a read fails first.
-  const std::uint8_t* ReadRecord(std::int32_t length) {
-    return BufferedRecord(length, kBufferSize);
-  }
+  const std::uint8_t* ReadRecord(std::int32_t length) { return ReadRecord(length, kBufferSize); }
 
-  // As ReadRecord, but a record that is not in the buffer is fetched on its
-  // own: for a record that follows data too large to be worth buffering, so
-  // that a walk over such records reads their headers and nothing between.
-  const std::uint8_t* ReadLoneRecord(std::int32_t length) { return BufferedRecord(length, length); }
-
- private:
-  // The record at the position, refilling the buffer with `fetch` bytes
-  // from it on when it is not wholly there. Inline because a track walk
-  // calls it once per record: a record already in the buffer costs a
-  // compare and an add, no call.
-  const std::uint8_t* BufferedRecord(std::int32_t length, std::int32_t fetch) {
+  // As ReadRecord, but a record that is not in the buffer is fetched with
+  // only `fetch` (length..kBufferSize) bytes from it on. Fetching the record
+  // alone suits a record that follows data too large to be worth buffering:
+  // a walk over such records reads their headers and nothing between.
+  // Inline because a track walk calls it once per record: a record already
+  // in the buffer costs a compare and an add, no call.
+  const std::uint8_t* ReadRecord(std::int32_t length, std::int32_t fetch) {
     const std::int64_t from = position_ - bufferStart_;
     if (length > 0 && from >= 0 && from <= bufferLength_ - length) {
       position_ += length;
@@ -122,15 +115,17 @@ class BufferedFile {
     }
     return FillAndReadRecord(length, fetch);
   }
-  // BufferedRecord for a record that is not wholly in the buffer.
+
+ private:
+  // ReadRecord for a record that is not wholly in the buffer.
   const std::uint8_t* FillAndReadRecord(std::int32_t length, std::int32_t fetch);
   // Refills the buffer with up to `fetch` bytes from the position on, for a
   // caller that needs `needed` (<= fetch) bytes there; returns how many of
   // them the buffer now holds.
   std::int32_t Fill(std::int32_t needed, std::int32_t fetch = kBufferSize);
   // Up to `length` bytes at `offset`, short reads continued; how many arrived
-  // before the end or an error. An error is counted and, the first time,
-  // kept, unless `quiet`; `failed` tells whether one happened.
+  // before the end or an error. An error is reported, and the read marked
+  // failed (ReadFailed), unless `quiet`; `failed` tells whether one happened.
   std::int32_t ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
                          bool quiet, bool& failed);
   std::int64_t BufferedFrom() const { return position_ - bufferStart_; }
@@ -149,9 +144,8 @@ class BufferedFile {
   std::int64_t streamLimit_ = kStreamLimit;
   std::string openError_;
   std::string copyNotMade_;  // why a stream's copy could not be made
-  std::int32_t readErrorCount_ = 0;
-  ReadError firstReadError_;
-  ReadError lastReadError_;
+  bool readFailed_ = false;
+  D88Reader::Reporter* reporter_ = nullptr;
 };
 
 }  // namespace d88

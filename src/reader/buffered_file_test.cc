@@ -77,10 +77,12 @@ const std::vector<std::uint8_t> kThreeBuffersAndABit = Counting(3 * d88::Buffere
 
 TEST(BufferedFileTest, ReadsAnyStretchAsInTheFile) {
   d88::BufferedFile file;
+  d88test::ReportedErrors reported;
+  file.SetReporter(&reported);
   ASSERT_TRUE(file.Open(std::make_unique<d88::MemoryFile>(kThreeBuffersAndABit)));
   ExpectStretchesOf(file, kThreeBuffersAndABit);
   EXPECT_EQ(file.StreamProblem(), "");
-  EXPECT_EQ(file.ReadErrorCount(), 0);
+  EXPECT_EQ(reported.errors.size(), 0u);
 }
 
 // Short reads anywhere, and a size the file does not tell: every stretch
@@ -89,12 +91,14 @@ TEST(BufferedFileTest, ShortReadsAreContinued) {
   for (const bool knownSize : {true, false}) {
     SCOPED_TRACE(knownSize ? "size known" : "size unknown");
     d88::BufferedFile file;
+    d88test::ReportedErrors reported;
+    file.SetReporter(&reported);
     d88test::Faults faults;
     faults.longestRead = 512;
     faults.knownSize = knownSize;
     ASSERT_TRUE(file.Open(std::make_unique<d88test::FaultyFile>(kThreeBuffersAndABit, faults)));
     ExpectStretchesOf(file, kThreeBuffersAndABit);
-    EXPECT_EQ(file.ReadErrorCount(), 0);
+    EXPECT_EQ(reported.errors.size(), 0u);
   }
 }
 
@@ -135,14 +139,21 @@ TEST(BufferedFileTest, ReadErrorIsNotTheEnd) {
     faults.badFrom = c.badFrom;
     faults.badTo = c.badTo;
     d88::BufferedFile file;
+    d88test::ReportedErrors reported;
+    file.SetReporter(&reported);
     ASSERT_TRUE(file.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
     std::vector<std::uint8_t> dest(static_cast<std::size_t>(c.length));
     file.Seek(c.offset);
     ASSERT_EQ(file.Read(dest.data(), c.length), c.expected);
     EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + c.expected, bytes.begin() + c.offset));
-    EXPECT_EQ(file.ReadErrorCount(), c.errorOffset < 0 ? 0 : 1);
-    EXPECT_EQ(file.FirstReadError().offset, c.errorOffset);
-    EXPECT_EQ(file.FirstReadError().reason, c.errorOffset < 0 ? "" : d88test::kBadReadReason);
+    EXPECT_EQ(file.ReadFailed(), c.errorOffset >= 0);
+    if (c.errorOffset < 0) {
+      EXPECT_EQ(reported.errors.size(), 0u);
+    } else {
+      ASSERT_EQ(reported.errors.size(), 1u);
+      EXPECT_EQ(reported.errors[0].first, c.errorOffset);
+      EXPECT_EQ(reported.errors[0].second, d88test::kBadReadReason);
+    }
     // Records and exact reads tell the same.
     file.Seek(c.offset);
     const bool whole = c.expected == c.length;
@@ -280,16 +291,19 @@ TEST(ImageFileStreamTest, ReadsEndAtTheLimit) {
 TEST(ImageFileStreamTest, BrokenStreamIsAReadError) {
   const std::vector<std::uint8_t> bytes = Counting(5000);
   d88::BufferedFile file;
+  d88test::ReportedErrors reported;
+  file.SetReporter(&reported);
   ASSERT_TRUE(file.OpenStream(std::make_unique<d88test::FaultyStream>(bytes, /*failAtEnd=*/true, 1000)));
   std::vector<std::uint8_t> dest(100);
   file.Seek(4000);
   EXPECT_EQ(file.Read(dest.data(), 100), 100);
-  EXPECT_EQ(file.ReadErrorCount(), 0);
+  EXPECT_EQ(reported.errors.size(), 0u);
   file.Seek(4950);
   EXPECT_EQ(file.Read(dest.data(), 100), 50);
-  EXPECT_EQ(file.ReadErrorCount(), 1);
-  EXPECT_EQ(file.FirstReadError().offset, 5000);
-  EXPECT_EQ(file.FirstReadError().reason, d88test::kBadReadReason);
+  EXPECT_TRUE(file.ReadFailed());
+  ASSERT_EQ(reported.errors.size(), 1u);
+  EXPECT_EQ(reported.errors[0].first, 5000);
+  EXPECT_EQ(reported.errors[0].second, d88test::kBadReadReason);
 }
 
 // A copy that cannot be written ends the stream there; what was copied stays

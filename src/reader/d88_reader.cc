@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
+#include "d88reader/track_records.h"
 #include "reader/buffered_file.h"
 #include "reader/coding.h"
-#include "d88reader/track_records.h"
+#include "reader/track_walker.h"
 
 namespace d88 {
 
@@ -15,67 +17,172 @@ namespace {
 
 constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
 
-// Data at least this large is skipped by fetching the next record header on
-// its own: buffering after it would mostly read data the walk skips again.
-constexpr std::int32_t kLoneRecordGap = BufferedFile::kBufferSize / 2;
-
 // Room for the records of a usual track, so that only unusual tracks make
 // the index allocate as it walks.
 constexpr std::size_t kIndexedRecordsAtFirst = 64;
 
-// A sector ID as one number, C in the low byte. IDs of records and IDs asked
-// for compare equal exactly when all four bytes do.
-std::uint32_t PackId(std::uint32_t c, std::uint32_t h, std::uint32_t r, std::uint32_t n) {
-  return c | h << 8 | r << 16 | n << 24;
-}
-
-std::uint32_t IdOf(const std::uint8_t* header) {
-  return PackId(header[kIdCOffset], header[kIdHOffset], header[kIdROffset],
-                header[kIdNOffset]);
-}
-
-// The sector header at the file's position, which follows data of
-// `skippedData` bytes (0 at a track's start).
-const std::uint8_t* ReadSectorHeader(BufferedFile& file, std::int32_t skippedData) {
-  if (skippedData >= kLoneRecordGap) return file.ReadLoneRecord(kSectorHeaderSize);
-  return file.ReadRecord(kSectorHeaderSize);
-}
-
 bool IsByte(std::int32_t value) { return value >= 0 && value <= 0xFF; }
 
-std::int32_t SectorCount(const std::uint8_t* header) {
-  return DecodeFixed16(header + kSectorCountOffset);
+// Of the `dataSize` bytes at `dataOffset` of a file of unknown size (a
+// stream's copy), those it holds.
+std::int32_t HeldBytesMeasured(BufferedFile& file, std::int64_t dataOffset, std::int32_t dataSize) {
+  // All of them when the last is there.
+  std::uint8_t last;
+  file.Seek(dataOffset + dataSize - 1);
+  if (dataSize == 0 || file.Read(&last, 1) == 1) return dataSize;
+  // After a read error at the last byte, the bytes before it are counted
+  // and it is not read again: one error, met once.
+  const std::int32_t wanted = file.ReadFailed() ? dataSize - 1 : dataSize;
+  std::uint8_t chunk[4096];
+  file.Seek(dataOffset);
+  std::int32_t held = 0;
+  for (std::int32_t got; held < wanted; held += got) {
+    const std::int32_t left = wanted - held;
+    const std::int32_t want = left < static_cast<std::int32_t>(sizeof chunk) ? left : static_cast<std::int32_t>(sizeof chunk);
+    got = file.Read(chunk, want);
+    if (got < want) return held + got;
+  }
+  return held;
 }
 
-std::int32_t DataSize(const std::uint8_t* header) {
-  return DecodeFixed16(header + kDataSizeOffset);
+// Of the `dataSize` bytes of a record's data at `dataOffset`, those the file
+// holds. Only a file that ends inside the data needs its bytes counted, and
+// that is the last record any walk reaches.
+inline std::int32_t HeldBytes(BufferedFile& file, std::int64_t dataOffset, std::int32_t dataSize) {
+  const std::int64_t size = file.KnownSize();
+  if (size < 0) return HeldBytesMeasured(file, dataOffset, dataSize);
+  const std::int64_t there = size > dataOffset ? size - dataOffset : 0;
+  return there < dataSize ? static_cast<std::int32_t>(there) : dataSize;
 }
 
 }  // namespace
 
-D88Reader::D88Reader() : file_(std::make_unique<BufferedFile>()) {}
+struct D88Reader::Rep {
+  // The records of the track read last, as far as reads have walked it.
+  // Keyed by the file offset of the track's first record: images and tracks
+  // whose entries lead to the same records share what one walk found.
+  struct IndexedRecord {
+    std::int64_t dataOffset;
+    std::int32_t dataSize;
+    std::uint8_t status;
+  };
+  struct TrackIndex {
+    std::int64_t start = -1;  // -1: nothing indexed
+    TrackWalker<kReadWalk> walk;  // goes on where the index ends
+    std::vector<std::uint32_t> ids;  // PackSectorId of each record, stored order
+    std::vector<IndexedRecord> records;
+  };
+
+  // What the last ReadSectorIds listed, for which track start and length:
+  // images and tracks that share records list them with one walk.
+  struct IdList {
+    std::int64_t start = -1;  // -1: nothing listed
+    std::int32_t length = 0;
+    std::vector<std::uint8_t> ids;
+  };
+
+  // Where the record walk of ReadTrackRecord stands: a walk that asks for
+  // the records one after the other goes on from here.
+  struct RecordWalk {
+    std::int64_t start = -1;  // -1: no walk
+    // The track and disk it walks: a walk asked for the next record of
+    // the same finds its records without looking at the track table.
+    std::int32_t track = -1;
+    std::int32_t diskStart = -1;
+    TrackWalker<kRecordWalk> walk;
+  };
+
+  // Forgets what walks found: for a file just opened or closed.
+  void Forget() {
+    index.start = -1;
+    idList.start = -1;
+    recordWalk.start = -1;
+  }
+
+  // The first record of the track starting at `start` whose packed ID is
+  // `id`, walking on from the index's end as far as needed; nullptr when
+  // the track has none (or a read error ended the walk).
+  const IndexedRecord* FindRecord(std::int64_t start, std::uint32_t id);
+  // The record ReadSector reads for (c, h, r, n) on the track starting at
+  // `start` (-1: absent), or nullptr.
+  const IndexedRecord* FindSector(std::int64_t start, std::int32_t c, std::int32_t h, std::int32_t r,
+                                  std::int32_t n) {
+    // An ID outside a byte's range matches no record.
+    if (start < 0 || !(IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n))) return nullptr;
+    return FindRecord(start, PackSectorId(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+                                          static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)));
+  }
+
+  BufferedFile file;
+  TrackIndex index;
+  IdList idList;
+  RecordWalk recordWalk;
+};
+
+const D88Reader::Rep::IndexedRecord* D88Reader::Rep::FindRecord(std::int64_t start, std::uint32_t id) {
+  if (index.start != start) {
+    index.start = start;
+    index.walk = TrackWalker<kReadWalk>(start);
+    index.ids.clear();
+    index.records.clear();
+    index.ids.reserve(kIndexedRecordsAtFirst);
+    index.records.reserve(kIndexedRecordsAtFirst);
+  }
+  for (std::size_t i = 0; i < index.ids.size(); ++i) {
+    if (index.ids[i] == id) return &index.records[i];
+  }
+  while (const std::uint8_t* header = index.walk.Next(file)) {
+    index.ids.push_back(IdOf(header));
+    index.records.push_back(
+        IndexedRecord{index.walk.DataOffset(), index.walk.DataSize(), header[kStatusOffset]});
+    if (index.ids.back() == id) return &index.records.back();
+  }
+  // A read error is no end of the track: the next read walks again.
+  if (index.walk.Failed()) index.start = -1;
+  return nullptr;
+}
+
+bool D88Reader::HasTrack(std::int32_t track) const {
+  if (!rep_->file.IsOpen() || diskStart_ < 0) return false;
+  if (track < 0 || track >= tableEntries_) return false;
+  const std::int32_t entry = trackTable_[static_cast<std::size_t>(track)];
+  // 0 marks an absent track; a negative entry would point before the image.
+  return entry > 0 && entry <= diskSize_;
+}
+
+// Inline: every read starts here.
+inline std::int64_t D88Reader::TrackStart(std::int32_t track) const {
+  if (!HasTrack(track)) return -1;
+  return static_cast<std::int64_t>(diskStart_) + trackTable_[static_cast<std::size_t>(track)];
+}
+
+D88Reader::D88Reader() : rep_(std::make_unique<Rep>()) {}
 
 D88Reader::~D88Reader() = default;
 
-const char* D88Reader::GetOpenError() const { return file_->OpenError().c_str(); }
-const char* D88Reader::GetStreamProblem() const { return file_->StreamProblem().c_str(); }
-std::int32_t D88Reader::GetReadErrorCount() const { return file_->ReadErrorCount(); }
-std::int64_t D88Reader::GetReadErrorOffset() const { return file_->FirstReadError().offset; }
-const char* D88Reader::GetReadErrorReason() const { return file_->FirstReadError().reason.c_str(); }
-std::int64_t D88Reader::GetLastReadErrorOffset() const { return file_->LastReadError().offset; }
-const char* D88Reader::GetLastReadErrorReason() const { return file_->LastReadError().reason.c_str(); }
+D88Reader::Reporter::~Reporter() = default;
+
+void D88Reader::SetReporter(Reporter* reporter) { rep_->file.SetReporter(reporter); }
+D88Reader::Reporter* D88Reader::GetReporter() const { return rep_->file.GetReporter(); }
+
+const char* D88Reader::GetOpenError() const { return rep_->file.OpenError().c_str(); }
+
+std::optional<std::string> D88Reader::GetStreamProblem() const {
+  const std::string& problem = rep_->file.StreamProblem();
+  if (problem.empty()) return std::nullopt;
+  return problem;
+}
 
 bool D88Reader::Open(const char* path) {
-  file_->Close();
-  index_.start = -1;
-  idList_.start = -1;
+  rep_->file.Close();
+  rep_->Forget();
   diskCount_ = 0;
   mediaType_ = -1;
   writeProtect_ = -1;
   if (path == nullptr) return true;
 
   ResetSelection();
-  if (!file_->Open(path)) return false;
+  if (!rep_->file.Open(path)) return false;
   IndexImages();
   return true;
 }
@@ -83,7 +190,7 @@ bool D88Reader::Open(const char* path) {
 bool D88Reader::Open(std::unique_ptr<RandomAccessFile> file) {
   Open(nullptr);
   ResetSelection();
-  if (!file_->Open(std::move(file))) return false;
+  if (!rep_->file.Open(std::move(file))) return false;
   IndexImages();
   return true;
 }
@@ -92,15 +199,15 @@ void D88Reader::IndexImages() {
   std::int64_t position = 0;
   std::uint8_t copy[kHeaderSize];
   while (diskCount_ < kMaxDisks) {
-    file_->Seek(position);
+    rep_->file.Seek(position);
     // The first header comes through the buffer, which then holds the start
     // of the image read next. Later headers are read on their own: refilling
     // the buffer for each would read 64 KiB per image.
     const std::uint8_t* header = copy;
     if (diskCount_ == 0) {
-      header = file_->ReadRecord(kHeaderSize);
+      header = rep_->file.ReadRecord(kHeaderSize);
       if (header == nullptr) break;
-    } else if (!file_->ReadExact(copy, kHeaderSize)) {
+    } else if (!rep_->file.ReadExact(copy, kHeaderSize)) {
       break;
     }
     diskStarts_[diskCount_++] = static_cast<std::int32_t>(position);
@@ -125,16 +232,16 @@ void D88Reader::ResetSelection() {
 }
 
 bool D88Reader::SelectDisk(std::int32_t index) {
-  if (!file_->IsOpen()) return false;
+  if (!rep_->file.IsOpen()) return false;
   ResetSelection();
   if (index < 0 || index >= diskCount_) return false;
 
-  file_->Seek(diskStarts_[index]);
-  const std::uint8_t* header = file_->ReadRecord(kHeaderSize);
+  rep_->file.Seek(diskStarts_[index]);
+  const std::uint8_t* header = rep_->file.ReadRecord(kHeaderSize);
   if (header == nullptr) return false;
 
   for (std::int32_t track = 0; track < kTrackCount; ++track) {
-    trackTable_[track] =
+    trackTable_[static_cast<std::size_t>(track)] =
         DecodeSigned32(header + kTrackTableOffset + track * kTrackEntrySize);
   }
   tableEntries_ = TrackTableEntries(trackTable_, DecodeSigned32(header + kDiskSizeOffset));
@@ -151,92 +258,20 @@ bool D88Reader::SelectDisk(std::int32_t index) {
   return true;
 }
 
-bool D88Reader::HasTrack(std::int32_t track) const {
-  if (!file_->IsOpen() || diskStart_ < 0) return false;
-  if (track < 0 || track >= tableEntries_) return false;
-  const std::int32_t entry = trackTable_[track];
-  // 0 marks an absent track; a negative entry would point before the image.
-  return entry > 0 && entry <= diskSize_;
-}
-
-bool D88Reader::SeekTrack(std::int32_t track) {
-  if (!HasTrack(track)) return false;
-  file_->Seek(static_cast<std::int64_t>(diskStart_) + trackTable_[track]);
-  return true;
-}
-
 std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* dest,
                                    std::int32_t maxLength) {
   if (maxLength < 0) return 0;
-  const IndexedRecord* record = FindSector(track, c, h, r, n);
+  const Rep::IndexedRecord* record = rep_->FindSector(TrackStart(track), c, h, r, n);
   if (record == nullptr) return 0;
-  file_->Seek(record->dataOffset);
-  return file_->Read(dest, record->dataSize < maxLength ? record->dataSize : maxLength);
+  rep_->file.Seek(record->dataOffset);
+  return rep_->file.Read(dest, record->dataSize < maxLength ? record->dataSize : maxLength);
 }
 
 std::int32_t D88Reader::GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h,
                                         std::int32_t r, std::int32_t n) {
-  const IndexedRecord* record = FindSector(track, c, h, r, n);
+  const Rep::IndexedRecord* record = rep_->FindSector(TrackStart(track), c, h, r, n);
   return record == nullptr ? -1 : record->status;
-}
-
-const D88Reader::IndexedRecord* D88Reader::FindSector(std::int32_t track, std::int32_t c, std::int32_t h,
-                                                      std::int32_t r, std::int32_t n) {
-  if (!HasTrack(track)) return nullptr;
-  const std::int64_t start = static_cast<std::int64_t>(diskStart_) + trackTable_[track];
-  // An ID outside a byte's range matches no record.
-  if (!(IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n))) return nullptr;
-  return FindRecord(start, PackId(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(h),
-                                  static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(n)));
-}
-
-const D88Reader::IndexedRecord* D88Reader::FindRecord(std::int64_t start, std::uint32_t id) {
-  TrackIndex& index = index_;
-  if (index.start != start) {
-    index.start = start;
-    index.next = start;
-    index.complete = false;
-    index.ids.clear();
-    index.records.clear();
-    index.ids.reserve(kIndexedRecordsAtFirst);
-    index.records.reserve(kIndexedRecordsAtFirst);
-  }
-  for (std::size_t i = 0; i < index.ids.size(); ++i) {
-    if (index.ids[i] == id) return &index.records[i];
-  }
-  // The walk ends at a count of 0 or at the first record whose position
-  // reaches its own count - 1, so records that disagree on the count still
-  // end it within 65535 records.
-  std::int32_t lastDataSize = 0;
-  if (!index.records.empty()) lastDataSize = index.records.back().dataSize;
-  while (!index.complete) {
-    const std::int32_t errorsBefore = file_->ReadErrorCount();
-    file_->Seek(index.next);
-    const std::uint8_t* header = ReadSectorHeader(*file_, lastDataSize);
-    if (header == nullptr) {
-      // A read error is no end of the track: the next read walks again.
-      if (file_->ReadErrorCount() != errorsBefore) {
-        index.start = -1;
-        return nullptr;
-      }
-      index.complete = true;
-      break;
-    }
-    const std::int32_t count = SectorCount(header);
-    if (count == 0) {
-      index.complete = true;
-      break;
-    }
-    lastDataSize = DataSize(header);
-    const std::int64_t dataOffset = index.next + kSectorHeaderSize;
-    index.ids.push_back(IdOf(header));
-    index.records.push_back(IndexedRecord{dataOffset, lastDataSize, header[kStatusOffset]});
-    index.next = dataOffset + lastDataSize;
-    if (static_cast<std::int32_t>(index.records.size()) >= count) index.complete = true;
-    if (index.ids.back() == id) return &index.records.back();
-  }
-  return nullptr;
 }
 
 std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
@@ -259,39 +294,69 @@ std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int
 
 std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf,
                                       std::int32_t length) {
-  if (length < kSectorIdSize || !SeekTrack(track)) return 0;
-  const std::int64_t start = file_->Position();
-  if (idList_.start == start && idList_.length == length) {
-    std::copy(idList_.ids.begin(), idList_.ids.end(), buf);
-    return static_cast<std::int32_t>(idList_.ids.size());
+  const std::int64_t start = TrackStart(track);
+  if (length < kSectorIdSize || start < 0) return 0;
+  Rep::IdList& list = rep_->idList;
+  if (list.start == start && list.length == length) {
+    std::copy(list.ids.begin(), list.ids.end(), buf);
+    return static_cast<std::int32_t>(list.ids.size());
   }
-  const std::int32_t errorsBefore = file_->ReadErrorCount();
-  std::int32_t written = 0;
-  // Unlike ReadSector, a count of 0 goes on listing: the walk is bounded by
+  // Unlike a read, a count of 0 goes on listing: the walk is bounded by
   // `length` and by the end of the file.
-  std::int32_t lastDataSize = 0;
-  for (std::int32_t i = 0; length - written >= kSectorIdSize; ++i) {
-    const std::uint8_t* header = ReadSectorHeader(*file_, lastDataSize);
+  TrackWalker<kListWalk> walk(start);
+  std::int32_t written = 0;
+  while (length - written >= kSectorIdSize) {
+    const std::uint8_t* header = walk.Next(rep_->file);
     if (header == nullptr) break;
-    buf[written + 0] = header[kIdCOffset];
-    buf[written + 1] = header[kIdHOffset];
-    buf[written + 2] = header[kIdROffset];
-    buf[written + 3] = header[kIdNOffset];
+    std::copy(header + kIdCOffset, header + kIdCOffset + kSectorIdSize, buf + written);
     written += kSectorIdSize;
-    if (i == SectorCount(header) - 1) break;
-    lastDataSize = DataSize(header);
-    file_->Skip(lastDataSize);
   }
   // A list a read error cut short is not the track's: the next call walks
   // again.
-  if (file_->ReadErrorCount() == errorsBefore) {
-    idList_.start = start;
-    idList_.length = length;
-    idList_.ids.assign(buf, buf + written);
+  if (walk.Failed()) {
+    list.start = -1;
   } else {
-    idList_.start = -1;
+    list.start = start;
+    list.length = length;
+    list.ids.assign(buf, buf + written);
   }
   return written;
+}
+
+bool D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position, TrackRecord& record) {
+  Rep::RecordWalk& at = rep_->recordWalk;
+  // The same image's header gives the same track table; a file opened
+  // since has ended the walk.
+  const bool goesOn =
+      at.start >= 0 && at.track == track && at.diskStart == diskStart_ && at.walk.Walked() == position;
+  if (!goesOn) {
+    const std::int64_t start = TrackStart(track);
+    if (start < 0 || position < 0) return false;
+    if (at.start != start || at.walk.Walked() > position) {
+      at.start = start;
+      at.walk = TrackWalker<kRecordWalk>(start);
+    }
+    at.track = track;
+    at.diskStart = diskStart_;
+  }
+  BufferedFile& file = rep_->file;
+  const std::uint8_t* header = nullptr;
+  while (at.walk.Walked() <= position) {
+    header = at.walk.Next(file);
+    if (header == nullptr) return false;
+  }
+  record.c = header[kIdCOffset];
+  record.h = header[kIdHOffset];
+  record.r = header[kIdROffset];
+  record.n = header[kIdNOffset];
+  record.sectorCount = DecodeFixed16(header + kSectorCountOffset);
+  record.density = header[kDensityOffset];
+  record.deletedMark = header[kDeletedMarkOffset];
+  record.status = header[kStatusOffset];
+  record.dataSize = at.walk.DataSize();
+  record.offset = at.walk.Offset();
+  record.held = HeldBytes(file, at.walk.DataOffset(), record.dataSize);
+  return true;
 }
 
 }  // namespace d88

@@ -480,18 +480,21 @@ TEST_F(ReaderTest, WalksReadNoFurtherThanTheSectorAndForgetNoError) {
   faults.badFrom = third;
   faults.badTo = third + 1;
   faults.longestRead = 512;  // keeps the bad byte out of the reads before it
+  d88test::ReportedErrors reported;
+  reader_.SetReporter(&reported);
   ASSERT_TRUE(reader_.Open(std::make_unique<d88test::FaultyFile>(image.Build(), faults)));
   ASSERT_TRUE(reader_.SelectDisk(0));
   std::int32_t got = -1;
   EXPECT_EQ(Read(0, 0, 0, 2, 1, kSector, &got, kSector), SectorPattern(0, 2, kSector));
-  EXPECT_EQ(reader_.GetReadErrorCount(), 0);
+  EXPECT_EQ(reported.errors.size(), 0u);
   Read(0, 0, 0, 3, 1, kSector, &got, kSector);
   EXPECT_EQ(got, 0);
-  EXPECT_EQ(reader_.GetReadErrorCount(), 1);
-  EXPECT_EQ(reader_.GetReadErrorOffset(), third);
+  ASSERT_EQ(reported.errors.size(), 1u);
+  EXPECT_EQ(reported.errors[0].first, third);
   Read(0, 0, 0, 4, 1, kSector, &got, kSector);
-  EXPECT_EQ(reader_.GetReadErrorCount(), 2);
+  EXPECT_EQ(reported.errors.size(), 2u);
   EXPECT_EQ(Read(0, 0, 0, 1, 1, kSector, &got, kSector), SectorPattern(0, 1, kSector));
+  reader_.SetReporter(nullptr);
 }
 
 TEST_F(ReaderTest, EndOfFileInsideARecord) {
@@ -654,13 +657,16 @@ TEST_F(ReaderTest, ReadSectorIdsOfSharedTracks) {
   faults.badFrom = third;
   faults.badTo = third + 1;
   faults.longestRead = 512;
+  d88test::ReportedErrors reported;
+  reader_.SetReporter(&reported);
   ASSERT_TRUE(reader_.Open(std::make_unique<d88test::FaultyFile>(image.Build(), faults)));
   ASSERT_TRUE(reader_.SelectDisk(0));
   Bytes ids(64, kUntouched);
-  for (const std::int32_t errors : {1, 2}) {
+  for (const std::size_t errors : {1u, 2u}) {
     EXPECT_EQ(reader_.ReadSectorIds(1, ids.data(), 64), 8);
-    EXPECT_EQ(reader_.GetReadErrorCount(), errors);
+    EXPECT_EQ(reported.errors.size(), errors);
   }
+  reader_.SetReporter(nullptr);
 }
 
 TEST_F(ReaderTest, ReadSectorIdsWalkEnds) {

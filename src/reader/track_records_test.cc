@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d88reader/memory_file.h"
+#include "support/faulty_file.h"
 #include "support/image_builder.h"
 
 namespace {
@@ -168,6 +169,77 @@ TEST(TrackRecordWalkTest, EndsWhereReadSectorIdsEnds) {
   }
   EXPECT_EQ(WalkTrack(reader, 0).size(), 3u);
   EXPECT_EQ(WalkTrack(reader, 2).size(), 5u);
+}
+
+// The reader keeps the place of one walk: walks that take turns, and
+// records asked for out of order, are walked again from the track's start
+// and give what a walk alone gives.
+TEST(TrackRecordWalkTest, WalksTakingTurnsGiveWhatEachGivesAlone) {
+  Image image = d88test::StandardImage(3, 5);
+  image.trackEntries[2] = image.TrackOffset(0);  // track 2 shares track 0's records
+  d88::D88Reader reader;
+  OpenSelected(reader, image.Build());
+  std::vector<std::vector<TrackRecord>> alone;
+  for (std::int32_t track = 0; track < 3; ++track) alone.push_back(WalkTrack(reader, track));
+
+  std::vector<std::vector<TrackRecord>> turns(3);
+  std::vector<d88::TrackRecordWalk> walks;
+  for (std::int32_t track = 0; track < 3; ++track) walks.emplace_back(reader, track);
+  for (bool any = true; any;) {
+    any = false;
+    for (std::size_t track = 0; track < walks.size(); ++track) {
+      TrackRecord record;
+      if (!walks[track].Next(record)) continue;
+      turns[track].push_back(record);
+      any = true;
+    }
+  }
+  for (std::size_t track = 0; track < 3; ++track) {
+    SCOPED_TRACE(track);
+    ASSERT_EQ(turns[track].size(), 5u);
+    ASSERT_EQ(alone[track].size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(turns[track][i].offset, alone[track][i].offset);
+      EXPECT_EQ(turns[track][i].Id(), alone[track][i].Id());
+    }
+  }
+
+  for (const std::int32_t position : {4, 1, 1, 0, 3, 5, -1}) {
+    SCOPED_TRACE(position);
+    TrackRecord record;
+    ASSERT_EQ(reader.ReadTrackRecord(1, position, record), position >= 0 && position < 5);
+    if (position >= 0 && position < 5) {
+      EXPECT_EQ(record.offset, alone[1][static_cast<std::size_t>(position)].offset);
+    }
+  }
+}
+
+// Where the file's size is not known, `held` is measured by reading: a read
+// error at the last byte of a record's data leaves the bytes before it held,
+// and is reported once.
+TEST(TrackRecordWalkTest, AReadErrorAtTheLastByteIsMetOnce) {
+  Image image;
+  image.SetTrack(0, d88test::StandardTrack(0, 2));
+  const std::int64_t lastByte = kFirstRecord + kRecord - 1;
+  d88test::Faults faults;
+  faults.badFrom = lastByte;
+  faults.badTo = lastByte + 1;
+  faults.knownSize = false;
+  d88::D88Reader reader;
+  d88test::ReportedErrors reported;
+  reader.SetReporter(&reported);
+  ASSERT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(image.Build(), faults)));
+  ASSERT_TRUE(reader.SelectDisk(0));
+  d88::TrackRecordWalk walk(reader, 0);
+  TrackRecord record;
+  ASSERT_TRUE(walk.Next(record));
+  EXPECT_EQ(record.held, 255);
+  ASSERT_EQ(reported.errors.size(), 1u);
+  EXPECT_EQ(reported.errors[0].first, lastByte);
+  ASSERT_TRUE(walk.Next(record));
+  EXPECT_EQ(record.held, 256);
+  EXPECT_EQ(reported.errors.size(), 1u);
+  reader.SetReporter(nullptr);
 }
 
 TEST(TrackRecordWalkTest, StopsAfterTheMostRecordsACountCanClaim) {

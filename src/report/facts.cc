@@ -144,21 +144,20 @@ std::string_view RunProblemCode(RunProblem::Why why) {
 }
 
 FileError OpenFailure(const d88::D88Reader& reader) {
-  const std::string_view stream = reader.GetStreamProblem();
-  if (!stream.empty()) return {FileError::Code::kStreamCopyFailed, std::nullopt, std::string(stream)};
+  if (std::optional<std::string> stream = reader.GetStreamProblem()) {
+    return {FileError::Code::kStreamCopyFailed, std::nullopt, std::move(*stream)};
+  }
   return {FileError::Code::kCannotOpen, std::nullopt, reader.GetOpenError()};
 }
 
-std::optional<FileError> FileProblem(const d88::D88Reader& reader) {
-  if (reader.GetReadErrorCount() > 0) {
-    return FileError{FileError::Code::kReadError, reader.GetReadErrorOffset(), reader.GetReadErrorReason()};
-  }
-  const std::string_view stream = reader.GetStreamProblem();
-  if (stream.empty()) return std::nullopt;
-  if (const std::optional<std::int64_t> limit = StreamLimitOf(stream)) {
+std::optional<FileError> FileProblem(const ReadErrorLog& errors, const d88::D88Reader& reader) {
+  if (errors.Any()) return FileError{FileError::Code::kReadError, errors.FirstOffset(), errors.FirstReason()};
+  std::optional<std::string> stream = reader.GetStreamProblem();
+  if (!stream) return std::nullopt;
+  if (const std::optional<std::int64_t> limit = StreamLimitOf(*stream)) {
     return FileError{FileError::Code::kStreamPastLimit, limit, std::nullopt};
   }
-  return FileError{FileError::Code::kStreamCopyFailed, std::nullopt, std::string(stream)};
+  return FileError{FileError::Code::kStreamCopyFailed, std::nullopt, std::move(*stream)};
 }
 
 std::string_view FileErrorCode(FileError::Code code) {

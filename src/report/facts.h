@@ -11,6 +11,7 @@
 
 #include "catalogue/cut_catalogue.h"
 #include "cut/cut_run.h"
+#include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
 
 namespace report {
@@ -72,9 +73,10 @@ struct FileError {
 };
 // Why the reader's last Open failed.
 FileError OpenFailure(const d88::D88Reader& reader);
-// What of the reader's open file could not be read: its first read error,
-// or what of a stream was left unread; nullopt when nothing.
-std::optional<FileError> FileProblem(const d88::D88Reader& reader);
+// What of the reader's open file could not be read: the first read error
+// that `errors`, the log of the file since it was opened, was told of, or
+// what of a stream was left unread; nullopt when nothing.
+std::optional<FileError> FileProblem(const ReadErrorLog& errors, const d88::D88Reader& reader);
 // "cannot_open", "read_error", "stream_copy_failed", "stream_past_limit".
 std::string_view FileErrorCode(FileError::Code code);
 

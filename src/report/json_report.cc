@@ -72,10 +72,10 @@ void JsonReport::WriteUnopened(std::string_view path, const report::FileError& e
   EndFile(error);
 }
 
-void JsonReport::WriteFile(d88::D88Reader& reader, std::string_view path) {
+void JsonReport::WriteFile(d88::D88Reader& reader, const ReadErrorLog& errors, std::string_view path) {
   BeginFile(path);
   for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) WriteImage(reader, index);
-  EndFile(report::FileProblem(reader));
+  EndFile(report::FileProblem(errors, reader));
 }
 
 // {"code": "data_crc_error", "byte": 176}, or null for -1.
@@ -221,10 +221,10 @@ void JsonReport::WriteMap(d88::D88Reader& reader) {
   json_.Text(firstTrack ? "]" : "\n]");
 }
 
-void WriteJsonReport(d88::D88Reader& reader, std::string_view path, const report::Options& options,
-                     report::DocumentOutput& output) {
+void WriteJsonReport(d88::D88Reader& reader, const ReadErrorLog& errors, std::string_view path,
+                     const report::Options& options, report::DocumentOutput& output) {
   JsonReport report(output, options);
   report.BeginDocument();
-  report.WriteFile(reader, path);
+  report.WriteFile(reader, errors, path);
   report.EndDocument();
 }

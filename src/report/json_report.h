@@ -22,6 +22,7 @@
 
 #include "catalogue/cut_catalogue.h"
 #include "cut/cut_run.h"
+#include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
 #include "report/facts.h"
 #include "report/json_writer.h"
@@ -43,8 +44,9 @@ class JsonReport {
   void EndDocument();
 
   // A whole file, opened by `reader` from `path`: every image, and the
-  // first read error or what of a stream was not read.
-  void WriteFile(d88::D88Reader& reader, std::string_view path);
+  // first read error (of `errors`, the log of the file since before it was
+  // opened) or what of a stream was not read.
+  void WriteFile(d88::D88Reader& reader, const ReadErrorLog& errors, std::string_view path);
   // A file that could not be opened, and why.
   void WriteUnopened(std::string_view path, const report::FileError& error);
 
@@ -71,9 +73,10 @@ class JsonReport {
   bool firstImage_ = true;
 };
 
-// The document for one file that `reader` holds, opened from `path`: for
-// programs that report a file without a command line, such as a web page.
-void WriteJsonReport(d88::D88Reader& reader, std::string_view path, const report::Options& options,
-                     report::DocumentOutput& output);
+// The document for one file that `reader` holds, opened from `path` with
+// `errors` logging its read errors: for programs that report a file without
+// a command line, such as a web page.
+void WriteJsonReport(d88::D88Reader& reader, const ReadErrorLog& errors, std::string_view path,
+                     const report::Options& options, report::DocumentOutput& output);
 
 #endif  // D88_REPORT_JSON_REPORT_H_

@@ -35,10 +35,11 @@ using d88test::JsonValue;
 JsonValue JsonOf(const std::vector<std::uint8_t>& bytes, const report::Options& options,
                  const d88test::Faults& faults = {}) {
   d88::D88Reader reader;
+  ReadErrorLog errors(reader);
   EXPECT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
   std::string document;
   report::FunctionOutput output([&document](std::string_view piece) { document += piece; });
-  WriteJsonReport(reader, "set.d88", options, output);
+  WriteJsonReport(reader, errors, "set.d88", options, output);
   std::string error;
   const std::optional<JsonValue> value = d88test::ParseJson(document, &error);
   EXPECT_TRUE(value.has_value()) << error << "\n" << document;
@@ -441,6 +442,23 @@ TEST(JsonReportTest, AFileThatCannotBeOpened) {
   EXPECT_EQ(file["error"]["code"].Str(), "cannot_open");
   EXPECT_TRUE(file["error"]["offset"].IsNull());
   EXPECT_EQ(file["error"]["reason"].Str(), reader.GetOpenError());
+}
+
+// The document's error for the file is its first read error, met while
+// the file was opened too.
+TEST(JsonReportTest, TheFileErrorIsTheFirstReadError) {
+  const Image image = expected::DiskA();
+  const std::vector<std::uint8_t> bytes = d88test::BuildFile({image, expected::DiskB()});
+  const std::int64_t second = static_cast<std::int64_t>(image.Build().size());
+  d88test::Faults faults;
+  faults.badFrom = second;
+  faults.badTo = second + 16;
+  const JsonValue document = JsonOf(bytes, {}, faults);
+  const JsonValue& file = document["files"][0];
+  EXPECT_EQ(file["images"].items.size(), 1u);
+  EXPECT_EQ(file["error"]["code"].Str(), "read_error");
+  EXPECT_EQ(file["error"]["offset"].Int(), second);
+  EXPECT_EQ(file["error"]["reason"].Str(), d88test::kBadReadReason);
 }
 
 // A tool that writes 160 table entries starts track 0 at 672, where the

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "d88reader/d88_reader.h"
 #include "d88reader/file.h"
 
 namespace d88test {
@@ -94,6 +96,16 @@ class FaultyStream : public d88::SequentialFile {
   std::size_t position_ = 0;
   bool failAtEnd_;
   std::int32_t chunk_;
+};
+
+// The read errors a reader reports, in order, each as its offset and
+// reason.
+class ReportedErrors : public d88::D88Reader::Reporter {
+ public:
+  void ReadError(std::int64_t offset, const std::string& reason) override {
+    errors.emplace_back(offset, reason);
+  }
+  std::vector<std::pair<std::int64_t, std::string>> errors;
 };
 
 }  // namespace d88test
