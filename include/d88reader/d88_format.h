@@ -43,6 +43,9 @@ inline constexpr std::int32_t kNameOffset = 0x00;
 inline constexpr std::int32_t kNameFieldSize = 17;
 inline constexpr std::int32_t kNameLength = 16;  // characters kept of the name
 inline constexpr std::int32_t kWriteProtectOffset = 0x1A;
+// Write-protect flag values: a sound header holds one of the two.
+inline constexpr std::int32_t kWriteProtectOff = 0x00;
+inline constexpr std::int32_t kWriteProtectOn = 0x10;
 inline constexpr std::int32_t kMediaTypeOffset = 0x1B;
 inline constexpr std::int32_t kDiskSizeOffset = 0x1C;
 inline constexpr std::int32_t kTrackTableOffset = 0x20;

@@ -22,6 +22,7 @@
 
 #include "d88_format.h"
 #include "file.h"
+#include "file_format.h"
 
 namespace d88 {
 
@@ -71,7 +72,17 @@ class D88Reader {
   // Opens a file that is already open, such as a MemoryFile, and
   // indexes it as Open(path) does. False for a null file.
   bool Open(std::unique_ptr<RandomAccessFile> file);
+  // Opens the process's standard input and indexes it as Open(path) does.
+  bool OpenStandardInput();
   std::int32_t GetDiskCount() const { return diskCount_; }
+
+  // What the open file is, judged by its bytes when it was opened
+  // (file_format.h): how it is read, a D88 file or a raw 2D image read as
+  // the D88 file it is; and, for a file that is neither, why it is no D88
+  // file (it is still read as one). kD88 without a problem when no file is
+  // open, or a read error kept the judgement from being made.
+  FileFormat GetFileFormat() const { return judgement_.format; }
+  const FormatProblem& GetFormatProblem() const { return judgement_.problem; }
 
   // Sector numbers that start and end a track when a run steps on.
   void SetSectorRange(std::int32_t first, std::int32_t last);
@@ -146,7 +157,7 @@ class D88Reader {
 
  private:
   void ResetSelection();
-  // Indexes the images of the file just opened.
+  // Judges the file just opened and indexes its images.
   void IndexImages();
   // Seeks to the first record of `track` of the selected disk; false when
   // no disk is selected or the track is absent.
@@ -190,6 +201,7 @@ class D88Reader {
   friend class TrackRecordWalk;
 
   std::unique_ptr<BufferedFile> file_;
+  FileJudgement judgement_;
   std::int32_t diskCount_ = 0;
   std::int32_t firstSector_ = 1;
   std::int32_t lastSector_ = 16;

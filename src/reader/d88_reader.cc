@@ -7,6 +7,7 @@
 
 #include "reader/buffered_file.h"
 #include "reader/coding.h"
+#include "reader/format_judge.h"
 #include "d88reader/track_records.h"
 
 namespace d88 {
@@ -72,6 +73,7 @@ bool D88Reader::Open(const char* path) {
   diskCount_ = 0;
   mediaType_ = -1;
   writeProtect_ = -1;
+  judgement_ = FileJudgement();
   if (path == nullptr) return true;
 
   ResetSelection();
@@ -88,7 +90,17 @@ bool D88Reader::Open(std::unique_ptr<RandomAccessFile> file) {
   return true;
 }
 
+bool D88Reader::OpenStandardInput() {
+  Open(nullptr);
+  ResetSelection();
+  if (!file_->OpenStandardInput()) return false;
+  IndexImages();
+  return true;
+}
+
 void D88Reader::IndexImages() {
+  // What the file is decides how it is read.
+  judgement_ = JudgeOpenedFile(*file_);
   std::int64_t position = 0;
   std::uint8_t copy[kHeaderSize];
   while (diskCount_ < kMaxDisks) {
