@@ -80,7 +80,7 @@ class D88Reader {
   // (file_format.h): how it is read, a D88 file or a raw 2D image read as
   // the D88 file it is; and, for a file that is neither, why it is no D88
   // file (it is still read as one). kD88 without a problem when no file is
-  // open, or a read error kept the judgement from being made.
+  // open, or what was not read kept the judgement from being made.
   FileFormat GetFileFormat() const { return judgement_.format; }
   const FormatProblem& GetFormatProblem() const { return judgement_.problem; }
 

@@ -26,7 +26,10 @@
 //
 // A stream (a pipe) is judged by the same rule from the bytes it gives:
 // as far as its first image's disk size to know that it holds them, or
-// up to kRaw2DFileSize + 1 bytes to know whether it is a raw 2D image.
+// up to kRaw2DFileSize + 1 bytes to know whether it is a raw 2D image. What
+// cannot be read cannot be judged: a file whose bytes the rule needs meet a
+// read error, or a stream that goes on past what the reader reads of one,
+// is taken for a D88 file, and the error is what the reader says of it.
 
 #ifndef D88_READER_FILE_FORMAT_H_
 #define D88_READER_FILE_FORMAT_H_

@@ -19,8 +19,11 @@ constexpr char kOpenFailedMessage[] =
 
 }  // namespace
 
-int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std::FILE* out,
-              std::FILE* err, OutputFiles& files) {
+namespace {
+
+// The run over the file `open` opens with the reader it is given.
+template <typename Opener>
+int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFiles& files) {
   console::TextOutput outText(out);
   console::TextOutput errText(err);
   // The run's state. The buffer is static so that a run allocates no more
@@ -28,7 +31,7 @@ int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std
   static SectorBuffer buffer;
   d88::D88Reader imageReader;
   CutContext run{imageReader, buffer, out, errText, path, 0, files};
-  if (!(file ? imageReader.Open(std::move(file)) : imageReader.Open(path))) {
+  if (!open(imageReader)) {
     errText.WriteShiftJis(kOpenFailedMessage);
     // Only a stream whose temporary copy could not be made has more to say.
     if (imageReader.GetStreamProblem()[0] != '\0') run.Complain(imageReader.GetStreamProblem());
@@ -59,4 +62,18 @@ int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std
   std::fflush(err);
   // A read error lost bytes that the image has: the run did not do its job.
   return run.readErrorsReported > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std::FILE* out,
+              std::FILE* err, OutputFiles& files) {
+  const auto open = [path, &file](d88::D88Reader& reader) {
+    return file ? reader.Open(std::move(file)) : reader.Open(path);
+  };
+  return Cut(path, open, out, err, files);
+}
+
+int CutStandardInput(const char* name, std::FILE* out, std::FILE* err, OutputFiles& files) {
+  return Cut(name, [](d88::D88Reader& reader) { return reader.OpenStandardInput(); }, out, err, files);
 }

@@ -66,7 +66,9 @@ FileJudgement JudgeOpenedFile(BufferedFile& file) {
     const std::int64_t bound = JudgeFirstHeader(start) ? std::int64_t{kRaw2DFileSize} + 1
                                                        : DecodeSigned32(start + kDiskSizeOffset);
     size = SizeUpTo(file, got, bound);
-    if (size < 0) return FileJudgement();
+    // Nor can a stream be judged whose end was not seen: it went on past
+    // what is read of one, or its copy failed.
+    if (size < 0 || !file.StreamProblem().empty()) return FileJudgement();
   }
   const FileJudgement judgement = JudgeFile(start, size);
   if (judgement.format == FileFormat::kRaw2D) file.Present(ReadAsD88);

@@ -13,8 +13,9 @@ namespace d88 {
 // through Raw2DFile, as the D88 file it is. Reads the first header and, of
 // a file whose size is not known (a stream's copy), single bytes as far as
 // the rule needs: the first image's disk size, or kRaw2DFileSize + 1. A
-// read error that keeps the judgement from being made leaves it at a D88
-// file without a problem: the error is what there is to say.
+// read error that keeps the judgement from being made, or a stream whose
+// end was not seen (past the stream limit, or its copy failed), leaves it at
+// a D88 file without a problem: what was not read is what there is to say.
 FileJudgement JudgeOpenedFile(BufferedFile& file);
 
 }  // namespace d88

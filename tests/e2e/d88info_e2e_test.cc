@@ -189,14 +189,16 @@ Image DamagedDiskA() {
 TEST_F(InfoTest, DamagedDumpAndItsMap) {
   WriteImages({DamagedDiskA()});
   // A file that ends 200 bytes before its last sector's end, whose sectors
-  // claim 512 bytes, on a table of 160 entries.
+  // claim 512 bytes, on a table of 160 entries. It is the second image: of
+  // a file whose first image is cut short, there is only that to say.
   Image cut = d88test::StandardImage(2, 2, 1);
   cut.name = "CUT";
   for (d88test::SectorRecord& record : cut.tracks[1]->records) record.n = 2;
   cut.tableEntries = 160;
-  Bytes cutBytes = cut.Build();
-  cutBytes.resize(cutBytes.size() - 200);
-  d88test::WriteFile(work_ / "cut.d88", cutBytes);
+  const Bytes cutBytes = cut.Build();
+  Bytes cutFile = Image().Build();
+  cutFile.insert(cutFile.end(), cutBytes.begin(), cutBytes.end() - 200);
+  d88test::WriteFile(work_ / "cut.d88", cutFile);
 
   const ChildOutcome plain = Info({kImageName});
   EXPECT_EQ(plain.status, 0);
@@ -221,8 +223,9 @@ TEST_F(InfoTest, DamagedDumpAndItsMap) {
     map += odd.contains(track) ? odd.at(track) : PlainMapLine(track);
   }
   const std::string cutReport =
-      "cut.d88: 1 image\n"
-      "#0  offset 0  size " + std::to_string(cutBytes.size() + 200) +
+      "cut.d88: 2 images\n"
+      "#0  offset 0  size 688  2D  tracks 0  \"\"  not recognised: no boot sector\n"
+      "#1  offset 688  size " + std::to_string(cutBytes.size()) +
       "  2D  tracks 2  160-track table  \"CUT\"  not recognised: no mark\n"
       "      track 0: 2 sectors  MFM  C0 H0 R1-2 N1\n"
       "      track 1: 2 sectors  MFM  C0 H1 R1-2 N2  R1: 256 of 512 bytes  R2: 56 of 512 bytes\n";
@@ -271,7 +274,8 @@ TEST_F(InfoTest, JsonDocument) {
   EXPECT_TRUE(files[1]["images"].items.empty());
   // A path that is not UTF-8 keeps its place with U+FFFD.
   EXPECT_EQ(files[2]["path"].Str(), "\xEF\xBF\xBD.d88");
-  EXPECT_EQ(files[2]["format"].Str(), "d88");
+  EXPECT_TRUE(files[2]["format"].IsNull());
+  EXPECT_EQ(files[2]["problem"]["code"].Str(), "empty");
   EXPECT_TRUE(files[2]["images"].items.empty());
   EXPECT_TRUE(files[2]["error"].IsNull());
 }
@@ -396,7 +400,7 @@ TEST_F(InfoTest, CommandLine) {
       {"a short option", {"-i", kImageName}, 2, "", "d88info: unknown option '-i'\n" + usage},
       {"help wins", {kImageName, "--help"}, 0, "Usage: d88info [--ids] [--map] [--json] FILE...\n", ""},
       {"version", {"--version"}, 0, std::string("d88info ") + D88_VERSION + "\n", ""},
-      {"-- ends the options", {"--", "--ids"}, 0, "--ids: 0 images\n", ""},
+      {"-- ends the options", {"--", "--ids"}, 0, "--ids: not a D88 file: the file is empty\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
