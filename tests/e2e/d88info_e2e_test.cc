@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "d88reader/file_format.h"
 #include "support/image_builder.h"
 #include "support/child_process.h"
 #include "support/expected_cut.h"
@@ -479,6 +480,86 @@ TEST_F(InfoTest, StreamIsReportedAsTheFile) {
   EXPECT_EQ(outcome.out, "/dev/stdin: 1 image\n#0  offset 0  size " + std::to_string(kPlainDisk) +
                              "  2D  tracks 50  \"\"  Disk A\n" + kDiskAFiles);
   EXPECT_EQ(outcome.err, "");
+}
+
+// A raw 2D image is one image, named so on its line; "-" is standard input,
+// whether a pipe or a file, and ./- a file called "-".
+TEST_F(InfoTest, Raw2DImagesAndStandardInput) {
+  const Bytes raw = d88test::BuildRaw2D(expected::Whole2D(expected::DiskA()));
+  d88test::WriteFile(work_ / "a.2d", raw);
+  d88test::WriteFile(work_ / "-", d88test::BuildRaw2D(expected::Whole2D(expected::DiskB())));
+  const std::string imageLine = "#0  offset 0  size 348848  2D  raw 2D  tracks 80  \"\"  ";
+  const std::string diskA = imageLine + "Disk A\n" + kDiskAFiles;
+  const std::string diskB = imageLine + "Disk B\n      PLANET 2048/2048  DEMO2 512/512\n";
+  const ChildOutcome fromFile = Info({"a.2d", "./-"});
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.err, "");
+  EXPECT_EQ(fromFile.out, "a.2d: 1 image\n" + diskA + "./-: 1 image\n" + diskB);
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a file");
+    const d88test::PipeFeeder feeder(raw);
+    ChildOptions options;
+    options.standardInput = pipe ? feeder.readEnd() : open((work_ / "a.2d").c_str(), O_RDONLY | O_CLOEXEC);
+    const ChildOutcome outcome = Info({"-"}, options);
+    if (!pipe) close(options.standardInput);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "-: 1 image\n" + diskA);
+  }
+}
+
+// A file that is no D88 file is said to be none, and why, in one line, with
+// the numbers, and counts as reported: exit status 0. A pipe of it the same.
+TEST_F(InfoTest, FilesThatAreNoD88FilesAreOneLine) {
+  const Bytes diskA = expected::DiskA().Build();
+  const std::string diskASize = std::to_string(diskA.size());
+  std::string text;
+  while (text.size() < 1500) text += "root:x:0:0:root:/root:/bin/bash\n";
+  Bytes random;
+  for (int r = 1; r <= 20; ++r) {
+    const Bytes piece = d88test::SectorPattern(99, r, 256);
+    random.insert(random.end(), piece.begin(), piece.end());
+  }
+  const d88::FileJudgement randomJudgement = d88::JudgeFile(random.data(), static_cast<std::int64_t>(random.size()));
+  ASSERT_TRUE(randomJudgement.problem);
+  Bytes lies = diskA;
+  lies[d88::kDiskSizeOffset] = static_cast<std::uint8_t>(lies[d88::kDiskSizeOffset] + 1);
+  Bytes trackInHeader = diskA;
+  trackInHeader[d88::kTrackTableOffset + 4 * 3] = 100;
+  trackInHeader[d88::kTrackTableOffset + 4 * 3 + 1] = 0;
+  trackInHeader[d88::kTrackTableOffset + 4 * 3 + 2] = 0;
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::string why;
+  } cases[] = {
+      {"empty", {}, "the file is empty"},
+      {"text", Bytes(text.begin(), text.end()), "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
+      {"zeros", Bytes(100000), "its disk size is 0 bytes, less than the 688 of its header"},
+      {"random", random, d88::FormatProblemText(randomJudgement.problem)},
+      {"a truncated header", Bytes(diskA.begin(), diskA.begin() + 500),
+       "it holds only 500 bytes, fewer than the 688 of an image header"},
+      {"a size that lies", lies,
+       "its disk size is " + std::to_string(diskA.size() + 1) + " bytes, but the file holds only " + diskASize},
+      {"cut short", Bytes(diskA.begin(), diskA.begin() + 100000),
+       "its disk size is " + diskASize + " bytes, but the file holds only 100000"},
+      {"a track inside the header", trackInHeader, "its track table puts track 3 at offset 100, inside the header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d88test::WriteFile(work_ / c.name, c.bytes);
+    const ChildOutcome fromFile = Info({c.name});
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_EQ(fromFile.err, "");
+    EXPECT_EQ(fromFile.out, std::string(c.name) + ": not a D88 file: " + c.why + "\n");
+    const d88test::PipeFeeder feeder(c.bytes);
+    ChildOptions options;
+    options.standardInput = feeder.readEnd();
+    const ChildOutcome fromPipe = Info({"-"}, options);
+    EXPECT_EQ(fromPipe.status, 0);
+    EXPECT_EQ(fromPipe.err, "");
+    EXPECT_EQ(fromPipe.out, "-: not a D88 file: " + c.why + "\n");
+  }
 }
 
 // Images made by other programs: each is reported, one line per image, and
