@@ -1,6 +1,7 @@
 // Fuzz target for the whole d88cut run.
 //
-// The input is the D88 file. The run happens in a private output directory
+// The input is the D88 file (or describes a raw 2D image: fuzz/fuzz_file.h).
+// The run happens in a private output directory
 // that holds nothing else; the input file lies outside it. Afterwards the
 // directory must hold only regular files named by the catalogue, no
 // temporary file, and each file exactly the bytes a reader of its own finds
@@ -149,7 +150,7 @@ void CutWithFaults(const std::uint8_t* data, std::size_t size, const fs::path& o
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const char* path = fuzz::WriteInput(data, size);
+  const char* path = fuzz::WriteInputFile(data, size);
   const fs::path& out = OutputDir();
 
   const char* const argv[] = {"d88cut", path, nullptr};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "d88reader/file_format.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/reader_arguments.h"
 
 namespace fuzz {
@@ -21,18 +23,35 @@ std::uint32_t Fixed(const std::uint8_t* p, int bytes) {
   return value;
 }
 
+bool StartsWith(const std::uint8_t* data, std::size_t size, std::string_view magic) {
+  return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+}
+
 }  // namespace
 
 FileLayout FileLayout::Of(const std::uint8_t* data, std::size_t size) {
+  const bool raw2D = StartsWith(data, size, kRaw2DMagic);
+  FileLayout layout = Laid(data, size, raw2D ? kRaw2DMagic.size() : kLayoutMagic.size(),
+                           raw2D || StartsWith(data, size, kLayoutMagic));
+  if (raw2D) {
+    constexpr std::int64_t kSize = d88::kRaw2DFileSize;
+    std::erase_if(layout.extents_, [](const Extent& e) { return e.offset >= kSize; });
+    if (!layout.extents_.empty()) {
+      Extent& last = layout.extents_.back();
+      last.length = std::min(last.length, kSize - last.offset);
+    }
+    layout.size_ = kSize;
+  }
+  return layout;
+}
+
+FileLayout FileLayout::Laid(const std::uint8_t* data, std::size_t size, std::size_t at, bool described) {
   FileLayout layout;
-  const bool described = size >= kLayoutMagic.size() &&
-                         std::memcmp(data, kLayoutMagic.data(), kLayoutMagic.size()) == 0;
   if (!described) {
     if (size > 0) layout.extents_.push_back(Extent{0, data, static_cast<std::int64_t>(size)});
     layout.size_ = static_cast<std::int64_t>(size);
     return layout;
   }
-  std::size_t at = kLayoutMagic.size();
   std::int64_t bytesLaid = 0;
   while (size - at >= kPieceHeaderSize) {
     const std::int64_t gap = Fixed(data + at, 4);
@@ -66,6 +85,15 @@ void FileLayout::Copy(std::int64_t offset, std::uint8_t* dest, std::int32_t leng
     std::memcpy(dest + (from - offset), extent->bytes + (from - extent->offset),
                 static_cast<std::size_t>(to - from));
   }
+}
+
+const char* WriteInputFile(const std::uint8_t* data, std::size_t size) {
+  if (!StartsWith(data, size, kRaw2DMagic)) return WriteInput(data, size);
+  const FileLayout layout = FileLayout::Of(data, size);
+  static std::vector<std::uint8_t> bytes;
+  bytes.resize(static_cast<std::size_t>(layout.size()));
+  layout.Copy(0, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  return WriteInput(bytes.data(), bytes.size());
 }
 
 d88test::Faults FaultsOf(const std::uint8_t* data, std::size_t size, std::int64_t fileSize) {

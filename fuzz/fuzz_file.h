@@ -14,6 +14,11 @@
 // So a chain of thousands of records with 64 KiB of data each, or an image
 // whose disk size leads 2 GB on, takes a few dozen bytes.
 //
+// An input that starts with kRaw2DMagic describes the file by pieces in the
+// same way, and the file is then exactly the size of a raw 2D image
+// (d88reader/file_format.h), cut or filled with zeros: the sectors of a 2D
+// disk, or a file of that size that is a D88 file, from a few bytes.
+//
 // The faults come from kFaultBytes bytes just before the reader's arguments
 // at the input's end (fuzz/reader_arguments.h): a stretch that cannot be
 // read, reads cut short, an unknown size.
@@ -34,6 +39,7 @@
 namespace fuzz {
 
 inline constexpr std::string_view kLayoutMagic = "D88LAYOUT";
+inline constexpr std::string_view kRaw2DMagic = "D88RAW2D";
 inline constexpr std::size_t kFaultBytes = 5;
 
 // A file's bytes as stretches of given bytes among zeros.
@@ -52,9 +58,18 @@ class FileLayout {
     const std::uint8_t* bytes;
     std::int64_t length;
   };
+  // The file of the pieces from `at` on, or the input itself when it is
+  // not `described`.
+  static FileLayout Laid(const std::uint8_t* data, std::size_t size, std::size_t at, bool described);
   std::vector<Extent> extents_;  // in file order, none overlapping
   std::int64_t size_ = 0;
 };
+
+// Writes the file the input stands for to a file of the process's own, as
+// fuzz::WriteInput does, and returns its path: the file a kRaw2DMagic input
+// describes, or else the input itself (a large sparse layout is only read
+// through LayoutFile).
+const char* WriteInputFile(const std::uint8_t* data, std::size_t size);
 
 // The faults the input asks for; none when it is too short to ask.
 d88test::Faults FaultsOf(const std::uint8_t* data, std::size_t size, std::int64_t fileSize);

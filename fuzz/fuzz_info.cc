@@ -1,15 +1,19 @@
 // Fuzz target for the d88info report.
 //
-// The input is a D88 file, reported as d88info reports it. The report must
-// say how many images the file holds and give one line to each, and no byte
+// The input is a D88 file (or describes a raw 2D image: fuzz/fuzz_file.h),
+// reported as d88info reports it. The report must say how many images the
+// file holds and give one line to each, or say in one line that the file is
+// no D88 file, and no byte
 // that could control a terminal may reach either stream: every byte is a
 // line end, printable ASCII, or part of a Shift_JIS character (half-width
 // katakana, or a lead byte with its trail byte).
 //
 // Each input is reported once more with --json (and --map where the text
 // had --ids): the document must parse as JSON (RFC 8259, UTF-8), hold no
-// control byte, be of version 1, give the file the images the text gave it,
-// and name each record's oddities once each, in their fixed order.
+// control byte, be of version 1, give the file the images the text gave it
+// and the format it was read as (null, with why, where the text said it is
+// no D88 file), and name each record's oddities once each, in their fixed
+// order.
 //
 // Small inputs are reported with --ids. A 64 KiB input can make tens of
 // megabytes of sector IDs (64 images whose 164 tracks all walk one chain of
@@ -25,7 +29,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
 #include "d88info/d88info.h"
 #include "report/track_map.h"
@@ -104,7 +110,7 @@ void CheckHarmless(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Capture out;
   static Capture err;
-  const char* path = fuzz::WriteInput(data, size);
+  const char* path = fuzz::WriteInputFile(data, size);
   const bool ids = size <= kLargestInputWithIds;
   const char* const argv[] = {"d88info", ids ? "--ids" : path, ids ? path : nullptr, nullptr};
   fuzz::Check(RunD88Info(ids ? 3 : 2, argv, out.get(), err.get()) == 0, "a readable file is reported");
@@ -115,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string head = std::string(path) + ": ";
   fuzz::Check(report.compare(0, head.size(), head) == 0, "the report begins with the path");
-  const unsigned long images = std::stoul(report.substr(head.size()));
+  constexpr std::string_view kNotD88 = "not a D88 file: ";
+  const bool notD88 = report.compare(head.size(), kNotD88.size(), kNotD88) == 0;
+  fuzz::Check(!notD88 || report.find('\n') == report.size() - 1, "a file that is no D88 file is one line");
+  const unsigned long images = notD88 ? 0 : std::stoul(report.substr(head.size()));
   std::size_t lines = 0;
   for (std::size_t at = report.find("\n#"); at != std::string::npos; at = report.find("\n#", at + 1)) ++lines;
   fuzz::Check(lines == images, "one line for each image the file holds");
@@ -131,7 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check((*value)["version"].Int() == 1, "version 1");
   fuzz::Check((*value)["files"].items.size() == 1, "one file in the document");
   const d88test::JsonValue& file = (*value)["files"][0];
-  fuzz::Check(file["format"].Str() == "d88", "a file opened is read as a D88 file");
+  if (notD88) {
+    fuzz::Check(file["format"].IsNull() && !file["problem"].IsNull(), "no format, and why, for no D88 file");
+  } else {
+    fuzz::Check(file["problem"].IsNull() && (file["format"].Str() == "d88" || file["format"].Str() == "raw_2d"),
+                "a file opened is read as a D88 file or a raw 2D image");
+    // Longer than a name, and before it on the line: no name makes it.
+    const bool raw2D = report.find("  2D  raw 2D  tracks 80  ") != std::string::npos;
+    fuzz::Check(raw2D == (file["format"].Str() == "raw_2d"), "the text names the format the document gives");
+  }
   fuzz::Check(file["images"].items.size() == images, "the images the text report gave");
   for (const d88test::JsonValue& image : file["images"].items) CheckMap(image);
   return 0;

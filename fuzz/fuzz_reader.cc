@@ -1,6 +1,7 @@
 // Fuzz target for d88::D88Reader.
 //
-// The input is a D88 file. Its last fuzz::kParameterBytes bytes (sector data
+// The input is a D88 file (or describes a raw 2D image: fuzz/fuzz_file.h).
+// Its last fuzz::kParameterBytes bytes (sector data
 // in any sensible image) also choose the arguments of the reads: a track index that
 // may be out of range, a sector ID whose parts may lie outside a byte, buffer
 // lengths that may be 0 or negative, and a sector range. Every image of the
@@ -12,7 +13,10 @@
 // (fuzz/fuzz_file.h: perhaps a large sparse layout), once as it is and once
 // with the faults the input asks for: a read error or a short read may cost
 // bytes, never change them. Every result with faults is a prefix of the one
-// without, and a read error is counted only where the bad stretch is.
+// without, and a read error is counted only where the bad stretch is. What
+// the reader judges the file to be is what the rule says of its first bytes
+// and its size, whether the reader knows the size or learns it by reading;
+// a raw 2D image's sectors are its bytes.
 
 #include <algorithm>
 #include <cstddef>
@@ -30,6 +34,7 @@
 #include "support/faulty_file.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/d88_reader.h"
+#include "d88reader/file_format.h"
 
 namespace {
 
@@ -199,6 +204,38 @@ void CompareDisk(d88::D88Reader& sound, d88::D88Reader& faulty, const Arguments&
               "faults cost a list of IDs entries, never change them");
 }
 
+bool SameJudgement(const d88::D88Reader& reader, const d88::FileJudgement& judgement) {
+  const d88::FormatProblem& problem = reader.GetFormatProblem();
+  const d88::FormatProblem& wanted = judgement.problem;
+  return reader.GetFileFormat() == judgement.format && problem.code == wanted.code &&
+         problem.fileSize == wanted.fileSize && problem.diskSize == wanted.diskSize && problem.byte == wanted.byte &&
+         problem.track == wanted.track && problem.trackOffset == wanted.trackOffset;
+}
+
+// The reader's judgement is the rule's of the file's first bytes and size;
+// faults that cost no bytes (short reads, an unknown size) change nothing.
+// The sectors of a raw 2D image are its bytes.
+void CheckJudgement(const fuzz::FileLayout& layout, d88::D88Reader& sound, const d88::D88Reader& faulty,
+                    const d88test::Faults& faults, const Arguments& a) {
+  std::uint8_t start[d88::kHeaderSize];
+  const std::int32_t head = static_cast<std::int32_t>(std::min<std::int64_t>(layout.size(), d88::kHeaderSize));
+  if (head > 0) layout.Copy(0, start, head);
+  const d88::FileJudgement judgement = d88::JudgeFile(start, layout.size());
+  fuzz::Check(SameJudgement(sound, judgement), "the reader judges a file as the rule says");
+  if (faults.badFrom < 0) fuzz::Check(SameJudgement(faulty, judgement), "short reads and an unknown size judge alike");
+  if (judgement.format != d88::FileFormat::kRaw2D) return;
+  fuzz::Check(sound.GetDiskCount() == 1 && sound.SelectDisk(0), "a raw 2D image is one disk");
+  const std::int32_t track = (a.track & 0x7FFFFFFF) % d88::kRaw2DTracks;
+  const std::int32_t r = (a.r & 0x7FFFFFFF) % d88::kRaw2DSectors + 1;
+  Bytes sector(d88::kRaw2DSectorSize);
+  Bytes raw(d88::kRaw2DSectorSize);
+  layout.Copy((track * d88::kRaw2DSectors + r - 1) * std::int64_t{d88::kRaw2DSectorSize}, raw.data(),
+              d88::kRaw2DSectorSize);
+  fuzz::Check(sound.ReadSector(track, track >> 1, track & 1, r, d88::kRaw2DSizeCode, sector.data(),
+                               d88::kRaw2DSectorSize) == d88::kRaw2DSectorSize && sector == raw,
+              "a raw 2D image's sector is its bytes");
+}
+
 void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments& a) {
   const fuzz::FileLayout layout = fuzz::FileLayout::Of(data, size);
   const d88test::Faults faults = fuzz::FaultsOf(data, size, layout.size());
@@ -212,6 +249,13 @@ void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments&
               "Open succeeds on a file in memory");
   fuzz::Check(faulty.Open(std::make_unique<fuzz::LayoutFile>(layout, faults)),
               "Open succeeds on a failing file in memory");
+  CheckJudgement(layout, sound, faulty, faults, a);
+  // A read error that keeps the judgement from being made reads a raw 2D
+  // image as the D88 file it is not: nothing to compare.
+  if (faulty.GetFileFormat() != sound.GetFileFormat()) {
+    fuzz::Check(faulty.GetReadErrorCount() > 0, "only a read error changes how a file is read");
+    return;
+  }
   const std::int32_t count = faulty.GetDiskCount();
   fuzz::Check(count <= sound.GetDiskCount(), "faults find no image that is not there");
   const std::int32_t chosen = count > 0 ? a.chosenDisk % count : 0;
@@ -237,7 +281,7 @@ void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const char* path = fuzz::WriteInput(data, size);
+  const char* path = fuzz::WriteInputFile(data, size);
   const Arguments a = fuzz::ParseArguments(data, size);
 
   // One reader for the whole process, as in the tool: each input reopens

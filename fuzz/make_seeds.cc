@@ -20,6 +20,8 @@
 #include "fuzz/reader_arguments.h"
 #include "support/image_builder.h"
 #include "d88reader/d88_format.h"
+#include "d88reader/file_format.h"
+#include "support/catalogue_disks.h"
 #include "support/expected_cut.h"
 #include "support/test_files.h"
 
@@ -227,6 +229,20 @@ Bytes SparseChainLayout() {
   return out;
 }
 
+// As a raw 2D layout input, Disk A as a raw 2D image: its boot sector and
+// the sectors of its runs at their places, zeros between.
+Bytes Raw2DDiskALayout() {
+  Bytes out(fuzz::kRaw2DMagic.begin(), fuzz::kRaw2DMagic.end());
+  std::int64_t laid = 0;
+  for (const d88::RunSector& address : d88test::WantedSectors(d88test::Disk::kA)) {
+    const std::int64_t at = (address.track * d88::kRaw2DSectors + address.r - 1) * std::int64_t{d88::kRaw2DSectorSize};
+    if (at < laid) continue;  // a sector two runs share
+    AppendPiece(out, static_cast<std::uint32_t>(at - laid), d88test::WantedRecord(d88test::Disk::kA, address).data);
+    laid = at + d88::kRaw2DSectorSize;
+  }
+  return out;
+}
+
 Bytes Truncated(Bytes bytes, std::size_t keep) {
   bytes.resize(keep);
   return bytes;
@@ -295,6 +311,14 @@ int main(int argc, char** argv) {
           WithFaults(d88test::BuildFile({DiskA(), DiskB()}), static_cast<std::int64_t>(diskA.size())));
     Write(dir, "sparse_chain.layout", SparseChainLayout());
     Write(dir, "short_header.d88", Truncated(diskB, d88::kHeaderSize - 1));
+
+    // A raw 2D image of Disk A, a blank one, and Disk B as a D88 file of
+    // exactly that size: a few bytes each.
+    Write(dir, "raw_2d_disk_a.layout", Raw2DDiskALayout());
+    Write(dir, "raw_2d_blank.layout", Bytes(fuzz::kRaw2DMagic.begin(), fuzz::kRaw2DMagic.end()));
+    Bytes sizedB(fuzz::kRaw2DMagic.begin(), fuzz::kRaw2DMagic.end());
+    AppendPiece(sizedB, 0, SparseDisk(false, {expected::FileNamed("DEMO2")}).Build());
+    Write(dir, "raw_2d_sized_d88.layout", sizedB);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "d88_fuzz_seeds: %s\n", error.what());
     return 1;

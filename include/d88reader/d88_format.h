@@ -55,6 +55,10 @@ inline constexpr std::int32_t kNameFieldSize = 17;
 inline constexpr std::int32_t kNameLength = 16;
 /// Where the write-protect flag is in the image header.
 inline constexpr std::int32_t kWriteProtectOffset = 0x1A;
+/// Write-protect flag values: a sound header holds one of the two.
+inline constexpr std::int32_t kWriteProtectOff = 0x00;
+/// The write-protect flag of a write-protected disk.
+inline constexpr std::int32_t kWriteProtectOn = 0x10;
 /// Where the media type byte is in the image header.
 inline constexpr std::int32_t kMediaTypeOffset = 0x1B;
 /// Where the disk size is in the image header: 4 bytes, little-endian.

@@ -57,6 +57,7 @@
 
 #include "d88_format.h"
 #include "file.h"
+#include "file_format.h"
 
 namespace d88 {
 
@@ -113,9 +114,21 @@ class D88Reader {
   /// Opens a file that is already open, such as a MemoryFile, and
   /// indexes it as Open(path) does. False for a null file.
   bool Open(std::unique_ptr<RandomAccessFile> file);
+  /// Opens the process's standard input and indexes it as Open(path) does.
+  bool OpenStandardInput();
   /// The images Open indexed: those whose header the file holds whole, each
   /// found by the disk size of the one before it.
   std::int32_t GetDiskCount() const { return diskCount_; }
+
+  /// What the open file is, judged by its bytes when it was opened
+  /// (file_format.h): how it is read, a D88 file or a raw 2D image read as
+  /// the D88 file it is.
+  FileFormat GetFileFormat() const { return judgement_.format; }
+  /// For a file that is neither a D88 file nor a raw 2D image, why it is no
+  /// D88 file (it is still read as one). FormatProblem::Code::kNone when no
+  /// file is open, or when what was not read kept the judgement from being
+  /// made.
+  const FormatProblem& GetFormatProblem() const { return judgement_.problem; }
 
   /// Sets the sector numbers that start and end a track when a run steps on
   /// (ReadSectors): 1 and 16 until set; selecting a disk leaves them.
@@ -219,7 +232,7 @@ class D88Reader {
 
  private:
   void ResetSelection();
-  // Indexes the images of the file just opened.
+  // Judges the file just opened and indexes its images.
   void IndexImages();
   // The file offset of the first record of `track` of the selected disk;
   // -1 when no disk is selected or the track is absent.
@@ -229,6 +242,7 @@ class D88Reader {
   // calls: d88_reader.cc.
   struct Rep;
   std::unique_ptr<Rep> rep_;
+  FileJudgement judgement_;
   std::int32_t diskCount_ = 0;
   std::int32_t firstSector_ = 1;
   std::int32_t lastSector_ = 16;

@@ -77,6 +77,12 @@ struct OpenedPath {
 /// with the system's words in `error`.
 bool OpenPath(const char* path, OpenedPath& opened, std::string& error);
 
+/// Opens the process's standard input as OpenPath opens a path, on a
+/// handle of its own: a file it was redirected from is read at any position,
+/// a pipe or a terminal in order. False with the system's words in `error`
+/// when there is none (it is closed, or a web page has none).
+bool OpenStandardInput(OpenedPath& opened, std::string& error);
+
 /// A new ScratchFile in the system's temporary folder (TMPDIR, else /tmp on
 /// POSIX). Null with a line for people in `error` ("cannot create a temporary
 /// file in DIR: REASON").

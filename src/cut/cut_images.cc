@@ -22,8 +22,11 @@ constexpr char kOpenFailedMessage[] =
 
 }  // namespace
 
-int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std::FILE* out,
-              std::FILE* err, OutputFiles& files) {
+namespace {
+
+// The run over the file `open` opens with the reader it is given.
+template <typename Opener>
+int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFiles& files) {
   console::TextOutput outText(out);
   console::TextOutput errText(err);
   // The run's state. The buffer is static so that a run allocates no more
@@ -33,7 +36,7 @@ int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std
   ReadErrorLog errors(imageReader);
   const CutContext run{imageReader, errors, buffer, out, errText, path, files};
   const console::Complainer complainer = run.Complainer();
-  if (!(file ? imageReader.Open(std::move(file)) : imageReader.Open(path))) {
+  if (!open(imageReader)) {
     errText.WriteShiftJis(kOpenFailedMessage);
     // Only a stream whose temporary copy could not be made has more to say.
     if (const std::optional<std::string> problem = imageReader.GetStreamProblem()) {
@@ -68,4 +71,18 @@ int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std
   std::fflush(err);
   // A read error lost bytes that the image has: the run did not do its job.
   return errors.Any() ? 1 : 0;
+}
+
+}  // namespace
+
+int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std::FILE* out,
+              std::FILE* err, OutputFiles& files) {
+  const auto open = [path, &file](d88::D88Reader& reader) {
+    return file ? reader.Open(std::move(file)) : reader.Open(path);
+  };
+  return Cut(path, open, out, err, files);
+}
+
+int CutStandardInput(const char* name, std::FILE* out, std::FILE* err, OutputFiles& files) {
+  return Cut(name, [](d88::D88Reader& reader) { return reader.OpenStandardInput(); }, out, err, files);
 }

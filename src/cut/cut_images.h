@@ -1,5 +1,8 @@
-// The d88cut run over the images of one D88 file: recognition of each disk
-// image, and the cutting of its files.
+// The d88cut run over the images of one D88 file (or raw 2D image, which the
+// reader reads as one): recognition of each disk image, and the cutting of
+// its files. How a file is read does not depend on what the reader judges
+// it to be (d88reader/file_format.h): a file that is no D88 file is read as
+// one all the same.
 
 #ifndef D88_CUTTER_CUT_IMAGES_H_
 #define D88_CUTTER_CUT_IMAGES_H_
@@ -18,5 +21,9 @@
 // called any number of times in one process.
 int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std::FILE* out,
               std::FILE* err, OutputFiles& files = CurrentDirectory());
+
+// As CutImages, of the process's standard input, named `name` in the lines.
+int CutStandardInput(const char* name, std::FILE* out, std::FILE* err,
+                     OutputFiles& files = CurrentDirectory());
 
 #endif  // D88_CUTTER_CUT_IMAGES_H_

@@ -1,5 +1,6 @@
 #include "d88cut/driver.h"
 
+#include <cstring>
 #include <string>
 
 #include "console/text_output.h"
@@ -22,5 +23,7 @@ int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
     errText.WriteNative(std::string("Usage: ") + ProgramName(argc, argv) + " [d88file]\n");
     return 1;
   }
+  // "-" is standard input, as everywhere on the command line.
+  if (std::strcmp(argv[1], "-") == 0) return CutStandardInput(argv[1], out, err);
   return CutImages(argv[1], nullptr, out, err);
 }

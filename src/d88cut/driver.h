@@ -8,7 +8,8 @@
 #include "cut/cut_images.h"
 
 // Runs d88cut on the argument vector (argv[0] the program name, argv[1] the
-// D88 file) with the current directory as the place for output files.
+// D88 file or raw 2D image, "-" for standard input) with the current
+// directory as the place for output files.
 // Progress goes to `out`, errors to `err`. Returns the exit status: 1 for a
 // wrong argument count or an image file that cannot be opened, otherwise 0.
 // May be called any number of times in one process.

@@ -19,6 +19,8 @@
 #include "support/expected_cut.h"
 #include "support/test_files.h"
 #include "cut/cut_file.h"
+#include "d88reader/file_format.h"
+#include "d88reader/memory_file.h"
 #include "reader/buffered_file.h"
 #include "reader/stream_spool.h"
 #include "support/faulty_file.h"
@@ -355,6 +357,113 @@ TEST_F(InProcessTest, ReadErrorsLoseOnlyWhatTheyHit) {
     if (!c.cut.contains("MAIN")) {
       EXPECT_EQ(d88test::ReadFile("MAIN"), oldMain);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What one run left: its lines, status and the files it wrote.
+struct RunOutcome {
+  int status;
+  std::string out;
+  std::string err;
+  expected::Files files;
+  bool operator==(const RunOutcome&) const = default;
+};
+
+class RawTest : public InProcessTest {
+ protected:
+  // CutImages on `file`, in an emptied directory.
+  RunOutcome CutFile(std::unique_ptr<d88::RandomAccessFile> file) {
+    for (const std::string& name : FilesHere()) fs::remove(name);
+    RunOutcome outcome;
+    outcome.status = CutImages("disk", std::move(file), out_.get(), err_.get());
+    outcome.out = out_.Take();
+    outcome.err = err_.Take();
+    for (const std::string& name : FilesHere()) outcome.files[name] = d88test::ReadFile(name);
+    return outcome;
+  }
+
+  // The same bytes as a file and as a stream, whose size is not known: one
+  // outcome.
+  RunOutcome Cut(const Bytes& bytes) {
+    const RunOutcome asFile = CutFile(std::make_unique<d88::MemoryFile>(bytes));
+    std::string reason;
+    const RunOutcome asStream = CutFile(std::make_unique<d88::StreamSpool>(
+        std::make_unique<d88::MemoryStream>(bytes), d88::CreateScratchFile(reason), d88::BufferedFile::kStreamLimit));
+    EXPECT_EQ(asStream, asFile) << "the stream";
+    return asFile;
+  }
+};
+
+void PrintTo(const RunOutcome& outcome, std::ostream* os) {
+  *os << "status " << outcome.status << ", out " << testing::PrintToString(outcome.out) << ", err "
+      << testing::PrintToString(outcome.err) << ", files";
+  for (const auto& [name, bytes] : outcome.files) *os << " " << name << " (" << bytes.size() << " bytes)";
+}
+
+// d88cut cuts from a raw 2D image exactly what it cuts from the same disk as
+// a D88 file: the lines, the status and the files, every case of the
+// catalogue that a whole 2D disk can hold.
+TEST_F(RawTest, Raw2DImagesCutAsTheSameDiskInD88) {
+  d88test::Image bothMarks = expected::DiskA();
+  expected::PutText(expected::Record(bothMarks, 0, 1).data, expected::kMarkBPosition, expected::kMarkB);
+  d88test::Image nearMiss = expected::PlainDisk();
+  expected::PutText(expected::Record(nearMiss, 0, 1).data, expected::kMarkAPosition, "A DISk");
+  // Disk A whose last cut sector holds its mark, and the mark of Disk B.
+  d88test::Image staleMarks = expected::DiskA();
+  expected::PutText(expected::Record(staleMarks, 19, 1).data, expected::kMarkBPosition, expected::kMarkB);
+  expected::Files staleFiles = expected::AllFiles(expected::kDiskAFiles);
+  expected::PutText(staleFiles["ED"], expected::kMarkBPosition, expected::kMarkB);
+  const struct {
+    const char* label;
+    d88test::Image disk;
+    std::string out;
+    expected::Files files;
+  } cases[] = {
+      {"Disk A", expected::DiskA(), expected::DiskAOutput(), expected::AllFiles(expected::kDiskAFiles)},
+      {"Disk B", expected::DiskB(), expected::DiskBOutput(), expected::AllFiles(expected::kDiskBFiles)},
+      {"both marks", bothMarks, expected::DiskAOutput(), expected::AllFiles(expected::kDiskAFiles)},
+      {"a mark a byte off", nearMiss, "", {}},
+      {"another disk", expected::PlainDisk(), "", {}},
+      {"marks in a cut sector", staleMarks, expected::DiskAOutput(), staleFiles},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const d88test::Image disk = expected::Whole2D(c.disk);
+    const Bytes raw = d88test::BuildRaw2D(disk);
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(d88::kRaw2DFileSize));
+    const RunOutcome fromD88 = Cut(disk.Build());
+    EXPECT_EQ(fromD88, (RunOutcome{0, c.out, "", c.files}));
+    EXPECT_EQ(Cut(raw), fromD88);
+  }
+}
+
+// Which a file is, its bytes tell, its size among them: a D88 file of a raw
+// 2D image's size is cut as D88, and a raw 2D image a sector or a byte off
+// is no raw 2D image, and read as the D88 file it is not (nothing in it).
+TEST_F(RawTest, TheSizeOfARaw2DImageExactly) {
+  d88test::Image diskA = expected::DiskA();
+  diskA.trailer.resize(static_cast<std::size_t>(d88::kRaw2DFileSize) - diskA.Build().size());
+  const Bytes raw = d88test::BuildRaw2D(expected::Whole2D(expected::DiskA()));
+  Bytes longer = raw;
+  longer.push_back(0);
+  const struct {
+    const char* label;
+    Bytes bytes;
+    RunOutcome outcome;
+  } cases[] = {
+      {"Disk A as a D88 file of 327,680 bytes", diskA.Build(),
+       {0, expected::DiskAOutput(), "", expected::AllFiles(expected::kDiskAFiles)}},
+      {"a raw 2D image a sector short", Bytes(raw.begin(), raw.end() - 256), {0, "", "", {}}},
+      {"a raw 2D image cut short", Bytes(raw.begin(), raw.begin() + 100000), {0, "", "", {}}},
+      {"a raw 2D image a byte long", longer, {0, "", "", {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Cut(c.bytes), c.outcome);
   }
 }
 

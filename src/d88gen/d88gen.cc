@@ -6,6 +6,8 @@
 //   d88gen damaged PATH           a Disk A of 50 tracks that a failing drive dumped
 //                                 (expected::Damage: bad, deleted, FM, duplicate,
 //                                 missing and short sectors)
+//   d88gen raw PATH [A|B]         sample's Disk A (or B) as a raw 2D image: its
+//                                 sectors alone, 327,680 bytes
 //
 // "sample" and "many" images are plain double-sided disks of 80 tracks of
 // 16 x 256-byte sectors. In a "hostile" image every track the tool reads
@@ -101,13 +103,22 @@ int ParseCount(std::string_view text) {
   return count;
 }
 
+void WriteRaw2D(const std::string& path, Disk disk) {
+  const std::vector<std::uint8_t> bytes = d88test::BuildRaw2D(PlainDisk(disk));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 int Usage(const char* program) {
   std::fprintf(stderr,
                "Usage: %s sample PATH\n"
                "       %s many PATH\n"
                "       %s hostile PATH [COUNT]\n"
-               "       %s damaged PATH\n",
-               program, program, program, program);
+               "       %s damaged PATH\n"
+               "       %s raw PATH [A|B]\n",
+               program, program, program, program, program);
   return 2;
 }
 
@@ -131,6 +142,9 @@ int main(int argc, char** argv) {
         expected::Damage(image);
         return image;
       });
+    } else if ((args.size() == 2 || (args.size() == 3 && (args[2] == "A" || args[2] == "B"))) &&
+               args[0] == "raw") {
+      WriteRaw2D(args[1], args.size() == 3 && args[2] == "B" ? Disk::kB : Disk::kA);
     } else {
       return Usage(program);
     }

@@ -22,16 +22,25 @@ constexpr char kUsage[] = "Usage: d88info [--ids] [--map] [--json] FILE...\n";
 constexpr char kHelp[] =
     "Usage: d88info [--ids] [--map] [--json] FILE...\n"
     "Show what the disk images of each D88 file are, and what d88cut would cut\n"
-    "from them. Files are only read.\n"
+    "from them. Files are only read. A FILE of - is standard input (./- names a\n"
+    "file called -).\n"
+    "\n"
+    "What a file is, its bytes tell, not its name. A D88 file starts with a sound\n"
+    "image header: a disk size of at least the header's 688 bytes that the file\n"
+    "holds, a write-protect byte of 0x00 or 0x10, and track offsets that are 0 or\n"
+    "lie past the header and within the disk size. A file of exactly 327680 bytes\n"
+    "that is not one is a raw 2D image (40 cylinders, 2 heads, 16 sectors of 256\n"
+    "bytes), shown as the one-image D88 file it is. Of any other file the report\n"
+    "is one line, FILE: not a D88 file: WHY.\n"
     "\n"
     "For each image: its index, file offset and disk size, media type (2D, 2DD,\n"
-    "2HD, or the byte), write protection, the number of tracks present, a track\n"
-    "table of 160 entries, its name, and whether d88cut recognises it as Disk A\n"
-    "or Disk B, or why not, and a boot sector the dump marks bad. For a\n"
-    "recognised disk, each file d88cut would write as NAME GOT/SIZE, and the\n"
-    "first sector of its run that is missing, short, or marked bad by the drive\n"
-    "that made the dump (ID CRC error, data CRC error, no address mark, no data\n"
-    "mark, or status 0xNN).\n"
+    "2HD, or the byte), raw 2D for a raw 2D image, write protection, the number\n"
+    "of tracks present, a track table of 160 entries, its name, and whether\n"
+    "d88cut recognises it as Disk A or Disk B, or why not, and a boot sector the\n"
+    "dump marks bad. For a recognised disk, each file d88cut would write as NAME\n"
+    "GOT/SIZE, and the first sector of its run that is missing, short, or marked\n"
+    "bad by the drive that made the dump (ID CRC error, data CRC error, no\n"
+    "address mark, no data mark, or status 0xNN).\n"
     "\n"
     "  --ids      also list the sector IDs of each present track, in stored order\n"
     "  --map      also show each present track: its sectors, density (MFM, FM or\n"
@@ -41,8 +50,9 @@ constexpr char kHelp[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 when every FILE was reported, 1 when any could not be opened\n"
-    "or read or the report could not be written, 2 for a usage error.\n";
+    "Exit status: 0 when every FILE was reported (one that is no D88 file too),\n"
+    "1 when any could not be opened or read or the report could not be written,\n"
+    "2 for a usage error.\n";
 
 // Hands the JSON document to standard output as it is made.
 class StandardOutputDocument : public report::DocumentOutput {
@@ -113,19 +123,27 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     // Once standard output has failed, nothing more is worth working out.
     if (outText.failed()) break;
     ReadErrorLog errors(reader);
-    if (!reader.Open(path)) {
+    // "-" is standard input, as everywhere on the command line.
+    if (!(std::strcmp(path, "-") == 0 ? reader.OpenStandardInput() : reader.Open(path))) {
       document.Flush();
       complainer.Complain(path, reader.GetOpenError());
       if (json) document.WriteUnopened(path, report::OpenFailure(reader));
       status = 1;
       continue;
     }
-    const std::int32_t count = reader.GetDiskCount();
+    // A file that is no D88 file has no images to show: what its bytes
+    // would make of them is noise.
+    const bool d88 = !reader.GetFormatProblem();
+    const std::int32_t count = d88 ? reader.GetDiskCount() : 0;
     if (json) {
-      document.BeginFile(path);
+      document.BeginFile(reader, path);
     } else {
       outText.WriteEscapedNative(path);
-      outText.WriteNative(": " + std::to_string(count) + (count == 1 ? " image\n" : " images\n"));
+      if (d88) {
+        outText.WriteNative(": " + std::to_string(count) + (count == 1 ? " image\n" : " images\n"));
+      } else {
+        outText.WriteNative(": not a D88 file: " + d88::FormatProblemText(reader.GetFormatProblem()) + "\n");
+      }
     }
     // A line for the indexing and for each image that met read errors.
     if (ReportReadErrors(errors, complainer, path)) status = 1;

@@ -110,15 +110,10 @@ class PosixScratchFile : public ScratchFile {
 
 }  // namespace
 
-bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
-  int fd;
-  do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
+namespace {
+
+// Takes the open descriptor `fd` as a file or a stream.
+bool OpenDescriptor(int fd, OpenedPath& opened, std::string& error) {
   // A directory opens for reading here but has no bytes to give: it is not
   // an image file.
   struct stat status;
@@ -140,6 +135,32 @@ bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
     opened.file = std::make_unique<PosixFile>(fd, S_ISREG(status.st_mode) ? status.st_size : -1);
   }
   return true;
+}
+
+}  // namespace
+
+bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return OpenDescriptor(fd, opened, error);
+}
+
+// A descriptor of its own, so that closing the file leaves descriptor 0 as
+// it was; reads of a file go by position, so where the process's standard
+// input stands does not matter.
+bool OpenStandardInput(OpenedPath& opened, std::string& error) {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return OpenDescriptor(fd, opened, error);
 }
 
 // A file without a name, so that nothing is left behind however the process

@@ -85,6 +85,11 @@ bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
   return true;
 }
 
+bool OpenStandardInput(OpenedPath& /*opened*/, std::string& error) {
+  error = "a web page has no standard input";
+  return false;
+}
+
 std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error) {
   // Every file of a page can be read at any position: no stream needs a copy.
   error = "cannot create a temporary file in a web page";

@@ -114,6 +114,18 @@ class Win32ScratchFile : public ScratchFile {
   Handle handle_;
 };
 
+// Takes the open `handle` as a file, or as a stream when it is a pipe, a
+// console or another device.
+bool OpenHandle(HANDLE handle, OpenedPath& opened) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    opened.stream = std::make_unique<Win32Stream>(handle);
+    return true;
+  }
+  LARGE_INTEGER size{};
+  opened.file = std::make_unique<Win32File>(handle, GetFileSizeEx(handle, &size) ? size.QuadPart : -1);
+  return true;
+}
+
 }  // namespace
 
 // Other programs may go on reading, writing, renaming and deleting the image.
@@ -131,13 +143,21 @@ bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
     error = SystemMessage(GetLastError());
     return false;
   }
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    opened.stream = std::make_unique<Win32Stream>(handle);
-    return true;
+  return OpenHandle(handle, opened);
+}
+
+// A handle of its own, so that closing the file leaves the process's
+// standard input as it was.
+bool OpenStandardInput(OpenedPath& opened, std::string& error) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE handle = nullptr;
+  if (input == INVALID_HANDLE_VALUE || input == nullptr ||
+      !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &handle, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    error = SystemMessage(input == nullptr ? ERROR_INVALID_HANDLE : GetLastError());
+    return false;
   }
-  LARGE_INTEGER size{};
-  opened.file = std::make_unique<Win32File>(handle, GetFileSizeEx(handle, &size) ? size.QuadPart : -1);
-  return true;
+  return OpenHandle(handle, opened);
 }
 
 std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error) {

@@ -19,8 +19,27 @@ bool BufferedFile::Open(const char* path) {
   }
   OpenedPath opened;
   if (!OpenPath(path, opened, openError_)) return false;
+  return Open(std::move(opened));
+}
+
+bool BufferedFile::OpenStandardInput() {
+  Close();
+  OpenedPath opened;
+  if (!d88::OpenStandardInput(opened, openError_)) return false;
+  return Open(std::move(opened));
+}
+
+bool BufferedFile::Open(OpenedPath opened) {
   if (opened.stream) return OpenStream(std::move(opened.stream));
   return Open(std::move(opened.file));
+}
+
+void BufferedFile::Present(std::unique_ptr<RandomAccessFile> (*present)(std::unique_ptr<RandomAccessFile>)) {
+  if (!file_) return;
+  file_ = present(std::move(file_));
+  fileSize_ = file_->Size();
+  bufferStart_ = 0;
+  bufferLength_ = 0;
 }
 
 bool BufferedFile::Open(std::unique_ptr<RandomAccessFile> file) {

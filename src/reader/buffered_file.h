@@ -49,11 +49,20 @@ class BufferedFile {
   bool Open(const char* path);
   // Reads `file`, already open. False for a null file.
   bool Open(std::unique_ptr<RandomAccessFile> file);
+  // Reads what OpenPath or OpenStandardInput opened.
+  bool Open(OpenedPath opened);
   // Reads `stream` through a temporary copy. False when the copy cannot be
   // made; StreamProblem() then says why.
   bool OpenStream(std::unique_ptr<SequentialFile> stream);
+  // Opens the process's standard input as Open(path) opens a path.
+  bool OpenStandardInput();
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
+  // Reads the open file through what `present` makes of it (it is handed
+  // the file, and returns the file to read), such as a raw 2D image as the
+  // D88 file it is. The buffer is emptied; a stream's copy and the read
+  // errors met so far stay.
+  void Present(std::unique_ptr<RandomAccessFile> (*present)(std::unique_ptr<RandomAccessFile>));
   // The file's size when it was opened, or -1 when it is not known (a
   // stream's copy).
   std::int64_t KnownSize() const { return fileSize_; }

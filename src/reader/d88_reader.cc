@@ -9,6 +9,7 @@
 #include "d88reader/track_records.h"
 #include "reader/buffered_file.h"
 #include "reader/coding.h"
+#include "reader/format_judge.h"
 #include "reader/track_walker.h"
 
 namespace d88 {
@@ -179,6 +180,7 @@ bool D88Reader::Open(const char* path) {
   diskCount_ = 0;
   mediaType_ = -1;
   writeProtect_ = -1;
+  judgement_ = FileJudgement();
   if (path == nullptr) return true;
 
   ResetSelection();
@@ -195,7 +197,17 @@ bool D88Reader::Open(std::unique_ptr<RandomAccessFile> file) {
   return true;
 }
 
+bool D88Reader::OpenStandardInput() {
+  Open(nullptr);
+  ResetSelection();
+  if (!rep_->file.OpenStandardInput()) return false;
+  IndexImages();
+  return true;
+}
+
 void D88Reader::IndexImages() {
+  // What the file is decides how it is read.
+  judgement_ = JudgeOpenedFile(rep_->file);
   std::int64_t position = 0;
   std::uint8_t copy[kHeaderSize];
   while (diskCount_ < kMaxDisks) {

@@ -786,6 +786,9 @@ TEST(CorpusTest, ReadsImagesMadeElsewhere) {
     if (!std::filesystem::exists(path)) continue;
     d88::D88Reader reader;
     ASSERT_TRUE(reader.Open(path.string().c_str()));
+    // Each is a sound D88 file, one cut short included (its tracks are).
+    EXPECT_EQ(reader.GetFileFormat(), d88::FileFormat::kD88);
+    EXPECT_EQ(reader.GetFormatProblem().code, d88::FormatProblem::Code::kNone);
     ASSERT_EQ(reader.GetDiskCount(), c.disks);
     ASSERT_TRUE(reader.SelectDisk(0));
     EXPECT_LE(std::string(reader.GetDiskName()).size(), 16u);

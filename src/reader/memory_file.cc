@@ -18,7 +18,8 @@ std::int32_t MemoryStream::Read(std::uint8_t* dest, std::int32_t length, std::st
   const std::size_t left = bytes_.size() - position_;
   const std::size_t count = std::min({left, static_cast<std::size_t>(std::max(length, 0)),
                                       static_cast<std::size_t>(std::max(chunk_, 1))});
-  std::memcpy(dest, bytes_.data() + position_, count);
+  // An empty vector's data() may be null, which memcpy may not be given.
+  if (count > 0) std::memcpy(dest, bytes_.data() + position_, count);
   position_ += count;
   return static_cast<std::int32_t>(count);
 }

@@ -32,6 +32,31 @@ std::optional<std::int64_t> StreamLimitOf(std::string_view problem) {
 
 }  // namespace
 
+std::string_view FileFormatCode(d88::FileFormat format) {
+  return format == d88::FileFormat::kRaw2D ? "raw_2d" : "d88";
+}
+
+std::string_view FormatProblemCode(d88::FormatProblem::Code code) {
+  using Code = d88::FormatProblem::Code;
+  switch (code) {
+    case Code::kNone:
+      break;
+    case Code::kEmpty:
+      return "empty";
+    case Code::kNoHeader:
+      return "no_header";
+    case Code::kDiskSizeBelowHeader:
+      return "disk_size_below_header";
+    case Code::kBadWriteProtect:
+      return "bad_write_protect";
+    case Code::kBadTrackOffset:
+      return "bad_track_offset";
+    case Code::kDiskSizePastEnd:
+      return "disk_size_past_end";
+  }
+  return "";
+}
+
 std::string MediaName(std::int32_t media) {
   if (const char* name = d88::MediaTypeName(media)) return name;
   char text[8];

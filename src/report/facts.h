@@ -13,6 +13,7 @@
 #include "cut/cut_run.h"
 #include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
+#include "d88reader/file_format.h"
 
 namespace report {
 
@@ -22,6 +23,12 @@ struct Options {
   bool ids = false;  // the sector IDs of each track (text)
   bool map = false;  // every record of each track, and what is odd about it
 };
+
+// "d88" or "raw_2d".
+std::string_view FileFormatCode(d88::FileFormat format);
+// Why a file is no D88 file: "empty", "no_header", "disk_size_below_header",
+// "bad_write_protect", "bad_track_offset", "disk_size_past_end".
+std::string_view FormatProblemCode(d88::FormatProblem::Code code);
 
 // "2D", "2DD", "2HD", or the byte as "0xNN".
 std::string MediaName(std::int32_t media);

@@ -115,6 +115,7 @@ void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report
   reader.SetSectorRange(kFirstSector, kLastSector);
   Append(line, "offset ", reader.GetDiskStart(), "  size ", reader.GetDiskSize(), "  ",
          report::MediaName(reader.GetMediaType()), "  ");
+  if (reader.GetFileFormat() != d88::FileFormat::kD88) Append(line, d88::FileFormatName(reader.GetFileFormat()), "  ");
   if (reader.GetWriteProtect() != 0) line += "write-protected  ";
   Append(line, "tracks ", report::PresentTracks(reader), "  ");
   if (reader.GetTrackTableEntries() != d88::kTrackCount) {

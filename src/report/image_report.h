@@ -23,8 +23,9 @@ class ImageReport {
  public:
   ImageReport();
 
-  // One line for image `index`: its offset, size, media type, write
-  // protection, tracks present, a table of 160 tracks, name, whether d88cut
+  // One line for image `index`: its offset, size, media type, the format
+  // of a file that is no D88 file read as one (raw 2D), write protection,
+  // tracks present, a table of 160 tracks, name, whether d88cut
   // recognises it and why not, and a boot sector the image marks bad. For a
   // recognised disk a second line gives each file of its table as NAME
   // GOT/SIZE, GOT being the bytes d88cut would write, and the first sector

@@ -31,16 +31,58 @@ void JsonReport::EndDocument() {
   json_.Flush();
 }
 
-void JsonReport::BeginFile(std::string_view path) { BeginFile(path, true); }
+void JsonReport::BeginFile(const d88::D88Reader& reader, std::string_view path) { BeginFile(&reader, path); }
 
-void JsonReport::BeginFile(std::string_view path, bool opened) {
+void JsonReport::BeginFile(const d88::D88Reader* reader, std::string_view path) {
   json_.Text(firstFile_ ? "\n{\"path\": " : ",\n{\"path\": ");
   firstFile_ = false;
   json_.String(path);
-  // Every file opened is read as a D88 file.
-  json_.Text(opened ? ", \"format\": \"d88\"" : ", \"format\": null");
-  json_.Text(", \"problem\": null, \"images\": [");
+  json_.Text(", \"format\": ");
+  if (reader == nullptr || reader->GetFormatProblem()) {
+    json_.Null();
+  } else {
+    json_.Code(report::FileFormatCode(reader->GetFileFormat()));
+  }
+  json_.Text(", \"problem\": ");
+  if (reader != nullptr && reader->GetFormatProblem()) {
+    WriteFormatProblem(reader->GetFormatProblem());
+  } else {
+    json_.Null();
+  }
+  json_.Text(", \"images\": [");
   firstImage_ = true;
+}
+
+// {"code": "disk_size_past_end", "disk_size": 348848, "file_size": 300000}:
+// the numbers of the code.
+void JsonReport::WriteFormatProblem(const d88::FormatProblem& problem) {
+  using Code = d88::FormatProblem::Code;
+  json_.Text("{\"code\": ");
+  json_.Code(report::FormatProblemCode(problem.code));
+  switch (problem.code) {
+    case Code::kNone:
+    case Code::kEmpty:
+      break;
+    case Code::kNoHeader:
+      json_.Number(", \"file_size\": ", problem.fileSize);
+      break;
+    case Code::kDiskSizeBelowHeader:
+      json_.Number(", \"disk_size\": ", problem.diskSize);
+      break;
+    case Code::kBadWriteProtect:
+      json_.Number(", \"byte\": ", problem.byte);
+      break;
+    case Code::kBadTrackOffset:
+      json_.Number(", \"track\": ", problem.track);
+      json_.Number(", \"track_offset\": ", problem.trackOffset);
+      json_.Number(", \"disk_size\": ", problem.diskSize);
+      break;
+    case Code::kDiskSizePastEnd:
+      json_.Number(", \"disk_size\": ", problem.diskSize);
+      json_.Number(", \"file_size\": ", problem.fileSize);
+      break;
+  }
+  json_.Text("}");
 }
 
 void JsonReport::EndFile(const std::optional<report::FileError>& error) {
@@ -68,13 +110,15 @@ void JsonReport::EndFile(const std::optional<report::FileError>& error) {
 }
 
 void JsonReport::WriteUnopened(std::string_view path, const report::FileError& error) {
-  BeginFile(path, false);
+  BeginFile(nullptr, path);
   EndFile(error);
 }
 
 void JsonReport::WriteFile(d88::D88Reader& reader, const ReadErrorLog& errors, std::string_view path) {
-  BeginFile(path);
-  for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) WriteImage(reader, index);
+  BeginFile(reader, path);
+  if (!reader.GetFormatProblem()) {
+    for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) WriteImage(reader, index);
+  }
   EndFile(report::FileProblem(errors, reader));
 }
 

@@ -8,6 +8,9 @@
 //   ], "error": null}
 //   ]}
 //
+// A file that is no D88 file has "format": null, why in "problem", and no
+// images.
+//
 // The members and codes are described in doc/d88info.1, and
 // doc/d88info.schema.json holds them as a JSON Schema. A change to either is
 // a new version.
@@ -43,15 +46,18 @@ class JsonReport {
   void BeginDocument();
   void EndDocument();
 
-  // A whole file, opened by `reader` from `path`: every image, and the
-  // first read error (of `errors`, the log of the file since before it was
-  // opened) or what of a stream was not read.
+  // A whole file, opened by `reader` from `path`: what it is, every image
+  // of a D88 file or raw 2D image, and the first read error (of `errors`,
+  // the log of the file since before it was opened) or what of a stream was
+  // not read.
   void WriteFile(d88::D88Reader& reader, const ReadErrorLog& errors, std::string_view path);
   // A file that could not be opened, and why.
   void WriteUnopened(std::string_view path, const report::FileError& error);
 
-  // The pieces of WriteFile, for a caller that reports between images.
-  void BeginFile(std::string_view path);
+  // The pieces of WriteFile, for a caller that reports between images:
+  // BeginFile says what the file is; images go only into a file without a
+  // format problem.
+  void BeginFile(const d88::D88Reader& reader, std::string_view path);
   void WriteImage(d88::D88Reader& reader, std::int32_t index);
   void EndFile(const std::optional<report::FileError>& error);
 
@@ -59,7 +65,9 @@ class JsonReport {
   void Flush() { json_.Flush(); }
 
  private:
-  void BeginFile(std::string_view path, bool opened);
+  // `reader` null for a file that was not opened.
+  void BeginFile(const d88::D88Reader* reader, std::string_view path);
+  void WriteFormatProblem(const d88::FormatProblem& problem);
   void WriteStatus(std::int32_t status);
   void WriteCut(d88::D88Reader& reader, const DiskKind& disk);
   void WriteStop(const RunProblem& problem);

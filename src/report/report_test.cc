@@ -461,6 +461,62 @@ TEST(JsonReportTest, TheFileErrorIsTheFirstReadError) {
   EXPECT_EQ(file["error"]["reason"].Str(), d88test::kBadReadReason);
 }
 
+// An object of codes and numbers, its members in order: "code=empty".
+std::string Flat(const JsonValue& object) {
+  std::string text;
+  for (const d88test::JsonMember& member : object.members) {
+    if (!text.empty()) text += ' ';
+    text += member.name + "=" +
+            (member.value.kind == JsonValue::Kind::kString ? member.value.Str() : std::to_string(member.value.Int()));
+  }
+  return text;
+}
+
+// What a file is, in the document: its format, or why it is no D88 file with
+// the numbers of each reason, and then no images.
+TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
+  const std::vector<std::uint8_t> disk = d88test::StandardImage(2).Build();
+  const std::string size = std::to_string(disk.size());
+  const auto with = [&disk](std::size_t at, std::vector<std::uint8_t> bytes) {
+    std::vector<std::uint8_t> copy = disk;
+    std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(at));
+    return copy;
+  };
+  const std::vector<std::uint8_t> raw = d88test::BuildRaw2D(expected::Whole2D(expected::DiskA()));
+  const struct {
+    const char* label;
+    std::vector<std::uint8_t> bytes;
+    const char* format;  // null: none
+    std::string problem;
+  } cases[] = {
+      {"a D88 file", disk, "d88", ""},
+      {"a raw 2D image", raw, "raw_2d", ""},
+      {"empty", {}, nullptr, "code=empty"},
+      {"no header", std::vector<std::uint8_t>(disk.begin(), disk.begin() + 100), nullptr, "code=no_header file_size=100"},
+      {"disk size below the header", with(d88::kDiskSizeOffset, {0xFF, 0xFF, 0xFF, 0xFF}), nullptr,
+       "code=disk_size_below_header disk_size=-1"},
+      {"write-protect byte", with(d88::kWriteProtectOffset, {0x01}), nullptr, "code=bad_write_protect byte=1"},
+      {"track offset", with(d88::kTrackTableOffset + 4 * 163, {0x01}), nullptr,
+       "code=bad_track_offset track=163 track_offset=1 disk_size=" + size},
+      {"cut short", std::vector<std::uint8_t>(disk.begin(), disk.end() - 1), nullptr,
+       "code=disk_size_past_end disk_size=" + size + " file_size=" + std::to_string(disk.size() - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const JsonValue file = JsonOf(c.bytes, {})["files"][0];
+    if (c.format != nullptr) {
+      EXPECT_EQ(file["format"].Str(), c.format);
+      EXPECT_TRUE(file["problem"].IsNull());
+      EXPECT_EQ(file["images"].items.size(), 1u);
+    } else {
+      EXPECT_TRUE(file["format"].IsNull());
+      EXPECT_EQ(Flat(file["problem"]), c.problem);
+      EXPECT_TRUE(file["images"].items.empty());
+    }
+    EXPECT_TRUE(file["error"].IsNull());
+  }
+}
+
 // A tool that writes 160 table entries starts track 0 at 672, where the
 // reader would take the bytes of its first record for tracks 160..163.
 TEST(TrackTableReportTest, ATableOf160Entries) {

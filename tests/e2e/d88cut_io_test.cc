@@ -1,7 +1,9 @@
 // d88cut where people meet it: an image that arrives through a pipe, and
 // messages written to a terminal. Runs the built tool as a child process.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -95,8 +97,52 @@ TEST_F(CutIoTest, StreamsAreCutAsTheFileIs) {
   }
 }
 
+// "-" is standard input, a pipe or a file it was redirected from, and ./-
+// a file called "-"; a raw 2D image is cut from either as from a file.
+TEST_F(CutIoTest, DashIsStandardInput) {
+  const Bytes rawA = d88test::BuildRaw2D(expected::Whole2D(expected::DiskA()));
+  const Bytes rawB = d88test::BuildRaw2D(expected::Whole2D(expected::DiskB()));
+  d88test::ScratchDir inputs;
+  d88test::WriteFile(inputs / "a.2d", rawA);
+  const Files filesA = expected::AllFiles(expected::kDiskAFiles);
+  const Files filesB = expected::AllFiles(expected::kDiskBFiles);
+  enum class From { kPipe, kFile };
+  const struct {
+    const char* label;
+    const char* argument;
+    Bytes piped;       // standard input, as a pipe
+    From from;
+    std::string out;
+    Files files;
+  } cases[] = {
+      {"the sample through a pipe", "-", kSample, From::kPipe, kSampleOutput, kSampleFiles},
+      {"a raw 2D image through a pipe", "-", rawA, From::kPipe, expected::DiskAOutput(), filesA},
+      {"a raw 2D image from a file", "-", {}, From::kFile, expected::DiskAOutput(), filesA},
+      {"a file called -", "./-", rawA, From::kPipe, expected::DiskBOutput(), filesB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::string& name : d88test::ListDirectory(work_.path())) fs::remove(work_ / name);
+    if (std::string(c.argument) == "./-") d88test::WriteFile(work_ / "-", rawB);
+    const d88test::PipeFeeder feeder(c.piped);
+    ChildOptions options;
+    options.environment = TemporaryDirIs(temporary_.path());
+    options.standardInput = c.from == From::kPipe ? feeder.readEnd() : open((inputs / "a.2d").c_str(), O_RDONLY | O_CLOEXEC);
+    const ChildOutcome outcome = Cut(c.argument, options);
+    if (c.from == From::kFile) close(options.standardInput);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, "");
+    Files files = c.files;
+    if (std::string(c.argument) == "./-") files["-"] = rawB;
+    ExpectFiles(files);
+    EXPECT_TRUE(fs::is_empty(temporary_.path()));
+  }
+}
+
 // Zero bytes make an image of disk size 0 with no tracks, 64 times at
-// offset 0: nothing past the first header is ever needed.
+// offset 0: no D88 file, and no raw 2D image, which a byte past 327,680
+// shows; nothing further is ever needed.
 TEST_F(CutIoTest, EndlessStreamEndsAtOnce) {
   const d88test::PipeFeeder feeder({}, /*endless=*/true);
   ChildOptions options;

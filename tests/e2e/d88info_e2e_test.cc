@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "d88reader/file_format.h"
 #include "support/image_builder.h"
 #include "support/child_process.h"
 #include "support/expected_cut.h"
@@ -189,14 +190,16 @@ Image DamagedDiskA() {
 TEST_F(InfoTest, DamagedDumpAndItsMap) {
   WriteImages({DamagedDiskA()});
   // A file that ends 200 bytes before its last sector's end, whose sectors
-  // claim 512 bytes, on a table of 160 entries.
+  // claim 512 bytes, on a table of 160 entries. It is the second image: of
+  // a file whose first image is cut short, there is only that to say.
   Image cut = d88test::StandardImage(2, 2, 1);
   cut.name = "CUT";
   for (d88test::SectorRecord& record : cut.tracks[1]->records) record.n = 2;
   cut.tableEntries = 160;
-  Bytes cutBytes = cut.Build();
-  cutBytes.resize(cutBytes.size() - 200);
-  d88test::WriteFile(work_ / "cut.d88", cutBytes);
+  const Bytes cutBytes = cut.Build();
+  Bytes cutFile = Image().Build();
+  cutFile.insert(cutFile.end(), cutBytes.begin(), cutBytes.end() - 200);
+  d88test::WriteFile(work_ / "cut.d88", cutFile);
 
   const ChildOutcome plain = Info({kImageName});
   EXPECT_EQ(plain.status, 0);
@@ -221,8 +224,9 @@ TEST_F(InfoTest, DamagedDumpAndItsMap) {
     map += odd.contains(track) ? odd.at(track) : PlainMapLine(track);
   }
   const std::string cutReport =
-      "cut.d88: 1 image\n"
-      "#0  offset 0  size " + std::to_string(cutBytes.size() + 200) +
+      "cut.d88: 2 images\n"
+      "#0  offset 0  size 688  2D  tracks 0  \"\"  not recognised: no boot sector\n"
+      "#1  offset 688  size " + std::to_string(cutBytes.size()) +
       "  2D  tracks 2  160-track table  \"CUT\"  not recognised: no mark\n"
       "      track 0: 2 sectors  MFM  C0 H0 R1-2 N1\n"
       "      track 1: 2 sectors  MFM  C0 H1 R1-2 N2  R1: 256 of 512 bytes  R2: 56 of 512 bytes\n";
@@ -271,7 +275,8 @@ TEST_F(InfoTest, JsonDocument) {
   EXPECT_TRUE(files[1]["images"].items.empty());
   // A path that is not UTF-8 keeps its place with U+FFFD.
   EXPECT_EQ(files[2]["path"].Str(), "\xEF\xBF\xBD.d88");
-  EXPECT_EQ(files[2]["format"].Str(), "d88");
+  EXPECT_TRUE(files[2]["format"].IsNull());
+  EXPECT_EQ(files[2]["problem"]["code"].Str(), "empty");
   EXPECT_TRUE(files[2]["images"].items.empty());
   EXPECT_TRUE(files[2]["error"].IsNull());
 }
@@ -396,7 +401,7 @@ TEST_F(InfoTest, CommandLine) {
       {"a short option", {"-i", kImageName}, 2, "", "d88info: unknown option '-i'\n" + usage},
       {"help wins", {kImageName, "--help"}, 0, "Usage: d88info [--ids] [--map] [--json] FILE...\n", ""},
       {"version", {"--version"}, 0, std::string("d88info ") + D88_VERSION + "\n", ""},
-      {"-- ends the options", {"--", "--ids"}, 0, "--ids: 0 images\n", ""},
+      {"-- ends the options", {"--", "--ids"}, 0, "--ids: not a D88 file: the file is empty\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -475,6 +480,86 @@ TEST_F(InfoTest, StreamIsReportedAsTheFile) {
   EXPECT_EQ(outcome.out, "/dev/stdin: 1 image\n#0  offset 0  size " + std::to_string(kPlainDisk) +
                              "  2D  tracks 50  \"\"  Disk A\n" + kDiskAFiles);
   EXPECT_EQ(outcome.err, "");
+}
+
+// A raw 2D image is one image, named so on its line; "-" is standard input,
+// whether a pipe or a file, and ./- a file called "-".
+TEST_F(InfoTest, Raw2DImagesAndStandardInput) {
+  const Bytes raw = d88test::BuildRaw2D(expected::Whole2D(expected::DiskA()));
+  d88test::WriteFile(work_ / "a.2d", raw);
+  d88test::WriteFile(work_ / "-", d88test::BuildRaw2D(expected::Whole2D(expected::DiskB())));
+  const std::string imageLine = "#0  offset 0  size 348848  2D  raw 2D  tracks 80  \"\"  ";
+  const std::string diskA = imageLine + "Disk A\n" + kDiskAFiles;
+  const std::string diskB = imageLine + "Disk B\n      PLANET 2048/2048  DEMO2 512/512\n";
+  const ChildOutcome fromFile = Info({"a.2d", "./-"});
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.err, "");
+  EXPECT_EQ(fromFile.out, "a.2d: 1 image\n" + diskA + "./-: 1 image\n" + diskB);
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a file");
+    const d88test::PipeFeeder feeder(raw);
+    ChildOptions options;
+    options.standardInput = pipe ? feeder.readEnd() : open((work_ / "a.2d").c_str(), O_RDONLY | O_CLOEXEC);
+    const ChildOutcome outcome = Info({"-"}, options);
+    if (!pipe) close(options.standardInput);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "-: 1 image\n" + diskA);
+  }
+}
+
+// A file that is no D88 file is said to be none, and why, in one line, with
+// the numbers, and counts as reported: exit status 0. A pipe of it the same.
+TEST_F(InfoTest, FilesThatAreNoD88FilesAreOneLine) {
+  const Bytes diskA = expected::DiskA().Build();
+  const std::string diskASize = std::to_string(diskA.size());
+  std::string text;
+  while (text.size() < 1500) text += "root:x:0:0:root:/root:/bin/bash\n";
+  Bytes random;
+  for (int r = 1; r <= 20; ++r) {
+    const Bytes piece = d88test::SectorPattern(99, r, 256);
+    random.insert(random.end(), piece.begin(), piece.end());
+  }
+  const d88::FileJudgement randomJudgement = d88::JudgeFile(random.data(), static_cast<std::int64_t>(random.size()));
+  ASSERT_TRUE(randomJudgement.problem);
+  Bytes lies = diskA;
+  lies[d88::kDiskSizeOffset] = static_cast<std::uint8_t>(lies[d88::kDiskSizeOffset] + 1);
+  Bytes trackInHeader = diskA;
+  trackInHeader[d88::kTrackTableOffset + 4 * 3] = 100;
+  trackInHeader[d88::kTrackTableOffset + 4 * 3 + 1] = 0;
+  trackInHeader[d88::kTrackTableOffset + 4 * 3 + 2] = 0;
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::string why;
+  } cases[] = {
+      {"empty", {}, "the file is empty"},
+      {"text", Bytes(text.begin(), text.end()), "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
+      {"zeros", Bytes(100000), "its disk size is 0 bytes, less than the 688 of its header"},
+      {"random", random, d88::FormatProblemText(randomJudgement.problem)},
+      {"a truncated header", Bytes(diskA.begin(), diskA.begin() + 500),
+       "it holds only 500 bytes, fewer than the 688 of an image header"},
+      {"a size that lies", lies,
+       "its disk size is " + std::to_string(diskA.size() + 1) + " bytes, but the file holds only " + diskASize},
+      {"cut short", Bytes(diskA.begin(), diskA.begin() + 100000),
+       "its disk size is " + diskASize + " bytes, but the file holds only 100000"},
+      {"a track inside the header", trackInHeader, "its track table puts track 3 at offset 100, inside the header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d88test::WriteFile(work_ / c.name, c.bytes);
+    const ChildOutcome fromFile = Info({c.name});
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_EQ(fromFile.err, "");
+    EXPECT_EQ(fromFile.out, std::string(c.name) + ": not a D88 file: " + c.why + "\n");
+    const d88test::PipeFeeder feeder(c.bytes);
+    ChildOptions options;
+    options.standardInput = feeder.readEnd();
+    const ChildOutcome fromPipe = Info({"-"}, options);
+    EXPECT_EQ(fromPipe.status, 0);
+    EXPECT_EQ(fromPipe.err, "");
+    EXPECT_EQ(fromPipe.out, "-: not a D88 file: " + c.why + "\n");
+  }
 }
 
 // Images made by other programs: each is reported, one line per image, and

@@ -2,8 +2,9 @@
 """The built d88info's JSON documents against doc/d88info.schema.json.
 
 Runs d88info --json on files of every kind (generated disks, damaged and
-hostile ones, files that are not D88 files, files that cannot be opened, a
-read error, streams cut short) and validates each document with
+hostile ones, raw 2D images, files that are no D88 files for each reason,
+files that cannot be opened, a read error, streams cut short, standard
+input) and validates each document with
 python3-jsonschema (JSON Schema draft 2020-12). Then checks what a schema
 cannot say: each map record's oddities against the rules the man page gives,
 in their fixed order; and that every code d88info writes today comes up in
@@ -37,11 +38,9 @@ except ImportError:
 D88INFO, D88GEN, SCHEMA = (os.path.abspath(argument) for argument in sys.argv[1:4])
 CORPUS = pathlib.Path(sys.argv[4]) if len(sys.argv) > 4 else None
 
-# The codes the schema allows that d88info does not write yet: those of
-# files that are not D88 files, and of images it cannot reach.
-NOT_WRITTEN_YET = {"raw_2d", "images_past_2gib", "boot_sector_size", "empty", "no_header",
-                   "disk_size_below_header", "disk_size_past_end", "bad_write_protect",
-                   "bad_track_offset", "header_unreadable"}
+# The codes the schema allows that d88info does not write yet, or only of
+# images it cannot reach.
+NOT_WRITTEN_YET = {"images_past_2gib", "boot_sector_size", "header_unreadable"}
 
 ODD_ORDER = ["bad_status", "deleted", "id_not_track", "duplicate_id", "short_data", "count_mismatch"]
 
@@ -104,9 +103,13 @@ def odd_disk():
     fm = [record(1, 0, r, fm=True) for r in range(1, 4)]
     last = plain_track(3, 2)
     last[1] = record(1, 1, 2, data=bytes(300), size=300)  # cut short below: short data
-    data = image({0: boot, 1: odd, 2: fm, 3: last}, name=b"ODD \x94\x46\xff\x1b", write_protect=0x10,
-                 media=0x30, empty_tracks=(7,))
-    return data[:-200]
+    data = bytearray(image({0: boot, 1: odd, 2: fm, 3: last}, name=b"ODD \x94\x46\xff\x1b", write_protect=0x10,
+                           media=0x30, empty_tracks=(7,))[:-200])
+    # The disk ends inside its last record: a sound header says so, and
+    # puts the empty track at its end.
+    struct.pack_into("<I", data, 0x1C, len(data))
+    struct.pack_into("<I", data, 0x20 + 4 * 7, len(data))
+    return bytes(data)
 
 
 def short_boot_disk(media):
@@ -125,16 +128,31 @@ def disk_b_without_data():
     return image({0: boot, 45: plain_track(45), 46: plain_track(46), 48: demo}, name=b"NO DATA")
 
 
+def with_field(data, offset, value, form="<i"):
+    copy = bytearray(data)
+    struct.pack_into(form, copy, offset, value)
+    return bytes(copy)
+
+
 def files_made_here():
-    """(file name, bytes) of D88 files d88gen does not make."""
+    """(file name, bytes) of D88 files d88gen does not make, and of files
+    that are none, each for another reason."""
     no_boot = image({1: plain_track(1)}, media=0x20, name=b"NO BOOT")
     table_160 = image({0: plain_track(0, 2), 1: plain_track(1, 2, n=2)}, entries=160, name=b"160")
+    small = image({0: plain_track(0), 1: plain_track(1)})
     return [
         ("odd.d88", odd_disk()),
         ("boot.d88", short_boot_disk(0x10) + no_boot + table_160),
         ("nodata.d88", disk_b_without_data()),
         ("text.d88", b"not a disk image at all\n" * 100),
         ("empty.d88", b""),
+        ("short.d88", small[:600]),
+        ("zeros.d88", bytes(4096)),
+        ("past.d88", small[:-1]),
+        ("protect.d88", with_field(small, 0x1A, 0x55, "<B")),
+        ("inside.d88", with_field(small, 0x20 + 4 * 9, 100)),
+        ("beyond.d88", with_field(small, 0x20 + 4 * 2, len(small) + 1)),
+        ("blank.2d", bytes(327680)),
     ]
 
 
@@ -313,6 +331,7 @@ class SchemaTest(unittest.TestCase):
             subprocess.run([D88GEN, kind, str(cls.dir / f"{kind}.d88")], check=True)
         subprocess.run([D88GEN, "hostile", str(cls.dir / "hostile.d88")], check=True)
         subprocess.run([D88GEN, "hostile", str(cls.dir / "hostile64.d88"), "64"], check=True)
+        subprocess.run([D88GEN, "raw", str(cls.dir / "a.2d")], check=True)
         for name, data in files_made_here():
             (cls.dir / name).write_bytes(data)
         (cls.dir / "folder.d88").mkdir()
@@ -345,6 +364,15 @@ class SchemaTest(unittest.TestCase):
         self.run_on("the damaged disk with --map", "--map", "damaged.d88")
         self.run_on("disks made here with --map", "--map", "odd.d88", "boot.d88", "nodata.d88",
                     "text.d88", "empty.d88")
+        document = self.run_on("raw 2D images with --map", "--map", "a.2d", "blank.2d")
+        self.assertEqual([file["format"] for file in document["files"]], ["raw_2d", "raw_2d"])
+        self.assertEqual(document["files"][0]["images"][0]["disk"], "A")
+        names = ["text.d88", "empty.d88", "short.d88", "zeros.d88", "past.d88", "protect.d88", "inside.d88",
+                 "beyond.d88"]
+        document = self.run_on("files that are no D88 files", "--map", *names)
+        self.assertEqual([file["problem"]["code"] for file in document["files"]],
+                         ["bad_write_protect", "empty", "no_header", "disk_size_below_header",
+                          "disk_size_past_end", "bad_write_protect", "bad_track_offset", "bad_track_offset"])
         self.run_on("64 hostile images", "hostile64.d88")
         self.run_on("several files, two that cannot be opened", "--map", "sample.d88", "missing.d88",
                     "damaged.d88", "folder.d88", os.fsdecode(b"\xff.d88"), expected_status=1)
@@ -419,6 +447,21 @@ class SchemaTest(unittest.TestCase):
         value = self.check("a stream past the limit", document, child.returncode, stderr)
         self.assertEqual(value["files"][0]["error"], {"code": "stream_past_limit", "offset": 256 << 20,
                                                       "reason": None})
+
+    def test_5_standard_input(self):
+        for name, code in (("a.2d", None), ("text.d88", "bad_write_protect"), ("sample.d88", None)):
+            with (self.dir / name).open("rb") as file:
+                document, status, stderr = d88info("-", stdin=file, cwd=self.dir)
+            value = self.check(f"{name} on standard input", document, status, stderr)
+            self.assertEqual(value["files"][0]["path"], "-")
+            self.assertEqual((value["files"][0]["problem"] or {}).get("code"), code)
+        for name in ("a.2d", "text.d88"):
+            data = (self.dir / name).read_bytes()
+            with subprocess.Popen([D88INFO, "--json", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE) as child:
+                document, stderr = child.communicate(data, timeout=60)
+            value = self.check(f"{name} piped", document, child.returncode, stderr)
+            self.assertEqual(value["files"][0]["format"], "raw_2d" if name == "a.2d" else None)
 
     def test_6_schema_is_strict(self):
         document = json.loads(d88info("--map", "damaged.d88", cwd=self.dir)[0])

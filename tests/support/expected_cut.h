@@ -148,6 +148,15 @@ inline d88test::Image DiskB() {
   return image;
 }
 
+// `image` with the tracks of a whole 2D disk, 80: those it lacks plain, so
+// that a raw 2D image of the same disk can be made (d88test::BuildRaw2D).
+inline d88test::Image Whole2D(d88test::Image image) {
+  for (int track = 0; track < 80; ++track) {
+    if (!image.tracks.at(static_cast<std::size_t>(track))) image.SetTrack(track, d88test::StandardTrack(track));
+  }
+  return image;
+}
+
 // Marks a Disk A image the way a failing drive and odd dumping tools leave
 // a dump: one of each kind of damage, each on a track of its own. What
 // d88info and d88cut say of it is spelled out in their tests.

@@ -1,5 +1,9 @@
 #include "support/image_builder.h"
 
+#include <stdexcept>
+
+#include "d88reader/file_format.h"
+
 namespace d88test {
 namespace {
 
@@ -124,6 +128,28 @@ std::vector<std::uint8_t> BuildFile(const std::vector<Image>& images) {
   for (const Image& image : images) {
     const std::vector<std::uint8_t> bytes = image.Build();
     out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> BuildRaw2D(const Image& image) {
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(d88::kRaw2DFileSize));
+  for (int track = 0; track < d88::kRaw2DTracks; ++track) {
+    const std::optional<Track>& records = image.tracks[static_cast<std::size_t>(track)];
+    if (!records) throw std::invalid_argument("a track that a raw 2D image cannot leave out");
+    for (int r = 1; r <= d88::kRaw2DSectors; ++r) {
+      const SectorRecord* found = nullptr;
+      for (const SectorRecord& record : records->records) {
+        if (record.r != r) continue;
+        if (found != nullptr) throw std::invalid_argument("a sector twice on the track");
+        found = &record;
+      }
+      if (found == nullptr || found->data.size() != static_cast<std::size_t>(d88::kRaw2DSectorSize)) {
+        throw std::invalid_argument("a sector that a raw 2D image cannot hold");
+      }
+      out.insert(out.end(), found->data.begin(), found->data.end());
+    }
   }
   return out;
 }

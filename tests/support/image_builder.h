@@ -80,6 +80,11 @@ Image StandardImage(int tracks = 80, int sectors = 16, int n = 1);
 // Images back to back.
 std::vector<std::uint8_t> BuildFile(const std::vector<Image>& images);
 
+// The raw 2D image of the same disk as `image` (d88reader/file_format.h):
+// the data of sectors R 1..16 of tracks 0..79, in order. Throws
+// std::invalid_argument unless each of them is there, once, with 256 bytes.
+std::vector<std::uint8_t> BuildRaw2D(const Image& image);
+
 }  // namespace d88test
 
 #endif  // D88_TESTING_IMAGE_BUILDER_H_

@@ -16,7 +16,6 @@ const UNPACK_LIMIT = 256 * MIB;
 const DISK_NAME = /\.(d88|d77|d68|1dd|88d|2d)$/i;
 const ZIP_NAME = /\.zip$/i;
 const ZIP_MAGIC = ['PK\x03\x04', 'PK\x05\x06'];  // a zip's first entry, an empty zip
-const D88_HEADER_SIZE = 688;  // an image's header: name, flags, size, track table
 const SET_DISKS = ['A', 'B'];
 const ALL_FILES_ZIP = 'd88cut-files.zip';
 const LANGUAGE_KEY = 'd88cut.language';
@@ -142,21 +141,6 @@ class Failure extends Error {
   }
 }
 
-// Until the reader library judges whether a file is D88 at all (a "format"
-// of null and its "problem"), the page judges a file with no recognised
-// image by its first header, with the same codes; null when it may well be
-// a D88 file.
-function firstHeaderProblem(report, size, images) {
-  if (report.error) return null;  // what was not read cannot be judged
-  if (size === 0) return { code: 'empty' };
-  if (images.length === 0) return { code: 'no_header', file_size: size };
-  const first = images[0];
-  if (first.error || typeof first.size !== 'number') return null;
-  if (first.size < D88_HEADER_SIZE) return { code: 'disk_size_below_header', disk_size: first.size };
-  if (first.offset + first.size > size) return { code: 'disk_size_past_end', disk_size: first.size, file_size: size };
-  return null;
-}
-
 // Whether d88cut wrote the file of a cut entry: it writes what it could
 // read, unless nothing could be, or the page's file failed under it.
 const written = (entry) => entry.got > 0 && codeOf(entry.stop?.why) !== 'read_error';
@@ -209,11 +193,7 @@ function judge(item) {
     verdict.kind = verdict.bad.length > 0 ? 'damaged' : 'whole';
     return verdict;
   }
-  const problem = firstHeaderProblem(report, item.size, images);
-  if (problem) {
-    verdict.kind = 'not_d88';
-    verdict.problem = problem;
-  } else if (readable.length > 0) {
+  if (readable.length > 0) {
     verdict.kind = 'other_disk';
     verdict.reasons = readable.map((image) => ({ index: image.index, name: image.name, reason: image.reason }));
   } else {
@@ -532,10 +512,7 @@ function detailsBlock(item, verdict) {
   const parts = [];
   const report = item.report;
   if (report) {
-    // The page's judgement first: until the reader judges it, a file the
-    // page found no D88 file is still "d88" in the document.
-    const format = verdict.kind === 'not_d88' ? null : verdict.format;
-    parts.push(el('p', {}, words.fileFacts({ format, images: verdict.images, size: item.size })));
+    parts.push(el('p', {}, words.fileFacts({ format: verdict.format, images: verdict.images, size: item.size })));
     const images = Array.isArray(report.images) ? report.images : [];
     if (images.length > 0) parts.push(el('ol', { className: 'images' }, images.map(imageCard)));
     if (item.lines !== '' || item.files.length > 0 || item.status !== 0) {

@@ -1,7 +1,8 @@
 // The page in Chromium, as people use it: loaded from a local server, from
 // file://, and as the one file d88cut.html copied alone into an empty
 // folder. What it offers for the demo sample, Disk A and Disk B picked
-// apart or zipped, and a damaged dump is what native d88cut writes; what it
+// apart or zipped, a raw 2D image picked or zipped, and a damaged dump is
+// what native d88cut writes; what it
 // reports of each image is what native d88info reports; each kind of file
 // gets its own verdict, in Japanese or English; axe-core finds nothing on a
 // desktop or a phone screen; bad input and a file that changes while it is
@@ -107,6 +108,10 @@ const firstSectorData = (bytes, image, track) =>
 
 run(d88gen, ['sample', at('sample.d88')]);
 run(d88gen, ['damaged', at('damaged.d88')]);
+// Disk A of the sample as a raw 2D image, alone and in a zip whose entry is
+// named as a disk image and one whose entry is not: the bytes tell.
+run(d88gen, ['raw', at('A.2d')]);
+fs.writeFileSync(at('raw.zip'), fflate.zipSync({ 'A.2d': fs.readFileSync(at('A.2d')), 'disk.bin': fs.readFileSync(at('A.2d')) }));
 const sample = fs.readFileSync(at('sample.d88'));
 const [, diskBOffset] = imageOffsets(sample);
 const diskA = sample.subarray(0, diskBOffset);
@@ -716,6 +721,29 @@ test('documents the programs may give: an image that could not be read again, a 
   }
 });
 
+test('a raw 2D image, picked and in a zip, gives native d88cut\'s lines and files and native d88info\'s report', async () => {
+  const page = await openPage(origins.server);
+  await pick(page, at('A.2d'));
+  assert.deepEqual(await kinds(page), ['whole']);
+  const section = sectionOf(page, 'A.2d');
+  assert.match(await verdictText(section), /^Disk A: all 4 of its files are whole\./);
+  assert.equal(await section.locator('details p').first().textContent(), 'raw 2D image: 327,680 bytes, 1 image.');
+  await expectNativeReport(page, 'A.2d', at('A.2d'));
+  await expectNativeCut(page, 'A.2d', at('A.2d'));
+  await page.done();
+  const second = await openPage(origins.server);
+  await pick(second, at('raw.zip'));
+  assert.deepEqual(await kinds(second), ['whole', 'whole']);
+  for (const name of ['raw.zip/A.2d', 'raw.zip/disk.bin']) {
+    const native = nativeCut(at('A.2d'));
+    const entry = sectionOf(second, name);
+    assert.equal(await entry.locator('pre.lines').textContent(), native.lines, name);
+    assertSameFiles(await downloads(entry), native.files, name);
+  }
+  assertSameFiles(await allFiles(second), nativeCut(at('A.2d')).files, 'raw.zip in the zip of all');
+  await second.done();
+});
+
 test('a damaged dump: its bad, short and missing sectors as native d88info finds them, d88cut\'s lines and files', async () => {
   const page = await openPage(origins.server);
   await pick(page, at('damaged.d88'));
@@ -735,6 +763,7 @@ test('the corpus: each image recognised or not as native d88info says', { skip: 
 test('bad input gets its verdict, and the page goes on to the next file', async () => {
   fs.writeFileSync(at('manual.d88'), 'A text that is long enough to fill an image header. '.repeat(40));
   fs.writeFileSync(at('empty.d88'), '');
+  fs.writeFileSync(at('cut.d88'), diskA.subarray(0, 200000));
   fs.writeFileSync(at('texts.zip'), fflate.zipSync({ 'readme.txt': fflate.strToU8('no disk here\n'.repeat(100)) }));
   const sampleZip = fs.readFileSync(at('sample.zip'));
   fs.writeFileSync(at('cut.zip'), sampleZip.subarray(0, sampleZip.length >> 1));
@@ -754,7 +783,8 @@ test('bad input gets its verdict, and the page goes on to the next file', async 
   fs.copyFileSync(at('notes.txt'), at('notes.zip'));
   const cases = [
     ['notes.txt', 'not_d88', /^This is not a D88 disk image\.\nIt holds only 17 bytes, too few for a D88 header\./],
-    ['manual.d88', 'not_d88', /^This is not a D88 disk image, or it is cut short\.\nIts header says the disk is [\d,]+ bytes, but the file holds only 2,080 bytes\./],
+    ['manual.d88', 'not_d88', /^This is not a D88 disk image\.\nIts header's write-protect byte is 0x20, which no D88 header holds\./],
+    ['cut.d88', 'not_d88', /^This is not a D88 disk image, or it is cut short\.\nIts header says the disk is 348,848 bytes, but the file holds only 200,000 bytes\./],
     ['empty.d88', 'not_d88', /^This is not a D88 disk image\.\nThe file is empty\./],
     ['texts.zip', 'failed', /^The one file in this zip is not a disk image\./],
     ['cut.zip', 'failed', /^This zip file is damaged or cut short: its list of files cannot be read\./],

@@ -150,7 +150,7 @@
           headline: cutShort ? 'This is not a D88 disk image, or it is cut short.' : 'This is not a D88 disk image.',
           points: [why ? why(v.problem) : `The reader does not take it as a D88 file (${code(v.problem)}).`],
           todo: cutShort ? 'If it is a D88 file, it was cut short, by an unfinished download for example: download or copy it again.'
-              : 'Choose a D88 file (.d88, .d77, .d68, .1dd), or a zip file that holds one.',
+              : 'Choose a D88 file (.d88, .d77, .d68, .1dd) or a raw 2D image (.2d), or a zip file that holds one.',
         };
       }
       default: {
@@ -198,7 +198,7 @@
     intro: 'Cuts the six files of the two-disk set out of your D88 disk images, as the d88cut program does, and tells you whether each dump is sound.',
     private: 'Your files stay on your device: this page reads them here and sends nothing anywhere. It works offline too.',
     pick: 'Choose disk images…',
-    pickHint: 'D88 files (.d88, .d77, .d68, .1dd, any name) or zip files that hold them. You can choose Disk A and Disk B together.',
+    pickHint: 'D88 files (.d88, .d77, .d68, .1dd, any name), raw 2D images (.2d) or zip files that hold them. You can choose Disk A and Disk B together.',
     drop: 'Or drop them anywhere on this page.',
     busy: 'Still reading the files chosen before: choose these again once it is done.',
     reading: (count) => `Reading ${plural(count, 'file', 'files')}…`,

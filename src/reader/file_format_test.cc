@@ -1,0 +1,293 @@
+// What a file is, by its bytes: the judgement alone (JudgeFile), and as the
+// reader makes it of a file whose size it knows and of a stream, whose size
+// it learns by reading.
+
+#include "d88reader/file_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d88reader/d88_reader.h"
+#include "d88reader/memory_file.h"
+#include "reader/buffered_file.h"
+#include "reader/stream_spool.h"
+#include "support/faulty_file.h"
+#include "support/image_builder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Code = d88::FormatProblem::Code;
+using d88::FileFormat;
+
+void PutFixed32(Bytes& bytes, std::size_t at, std::int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+}
+
+Bytes Text(std::size_t size) {
+  const std::string line = "root:x:0:0:root:/root:/bin/bash\n";
+  Bytes text;
+  while (text.size() < size) text.push_back(static_cast<std::uint8_t>(line[text.size() % line.size()]));
+  return text;
+}
+
+Bytes Random(std::size_t size) {
+  Bytes bytes;
+  for (int r = 1; bytes.size() < size; ++r) {
+    const Bytes piece = d88test::SectorPattern(200, r, 256);
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// A D88 image of a few tracks.
+Bytes SmallD88() { return d88test::StandardImage(3).Build(); }
+
+// A D88 image of exactly as many bytes as a raw 2D image.
+Bytes D88OfRaw2DSize() {
+  d88test::Image image = d88test::StandardImage(50);
+  image.trailer.resize(static_cast<std::size_t>(d88::kRaw2DFileSize) - image.Build().size());
+  return image.Build();
+}
+
+Bytes WithTrackEntry(Bytes bytes, int track, std::int32_t entry) {
+  PutFixed32(bytes, static_cast<std::size_t>(d88::kTrackTableOffset + track * d88::kTrackEntrySize), entry);
+  return bytes;
+}
+
+Bytes WithDiskSize(Bytes bytes, std::int32_t diskSize) {
+  PutFixed32(bytes, d88::kDiskSizeOffset, diskSize);
+  return bytes;
+}
+
+Bytes Resized(Bytes bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+d88::FormatProblem Problem(Code code, std::int64_t fileSize = 0, std::int32_t diskSize = 0, std::int32_t byte = 0,
+                           std::int32_t track = 0, std::int32_t trackOffset = 0) {
+  d88::FormatProblem problem;
+  problem.code = code;
+  problem.fileSize = fileSize;
+  problem.diskSize = diskSize;
+  problem.byte = byte;
+  problem.track = track;
+  problem.trackOffset = trackOffset;
+  return problem;
+}
+
+struct Case {
+  const char* label;
+  Bytes bytes;
+  FileFormat format;
+  d88::FormatProblem problem;
+  // Some problem, which one its bytes happen to make (random bytes).
+  bool someProblem = false;
+};
+
+// Some problem, whichever.
+constexpr bool kSomeProblem = true;
+
+std::vector<Case> Cases() {
+  const Bytes small = SmallD88();
+  const std::int32_t smallSize = static_cast<std::int32_t>(small.size());
+  d88test::Image shortTable = d88test::StandardImage(3);
+  shortTable.tableEntries = d88::kShortTrackTableCount;
+  d88test::Image protectedDisk = d88test::StandardImage(3);
+  protectedDisk.writeProtect = 0x10;
+  const Bytes raw = d88test::BuildRaw2D(d88test::StandardImage(d88::kRaw2DTracks));
+  const Bytes diskA = d88test::StandardImage(d88::kRaw2DTracks).Build();
+  return {
+      // D88 files, whatever their size.
+      {"a D88 file", small, FileFormat::kD88, {}},
+      {"two images", d88test::BuildFile({d88test::StandardImage(2), d88test::StandardImage(1)}), FileFormat::kD88, {}},
+      {"a header alone", Resized(d88test::Image().Build(), d88::kHeaderSize), FileFormat::kD88, {}},
+      {"a table of 160 entries", shortTable.Build(), FileFormat::kD88, {}},
+      {"write-protected", protectedDisk.Build(), FileFormat::kD88, {}},
+      {"a track entry at the disk size", WithTrackEntry(small, 5, smallSize), FileFormat::kD88, {}},
+      {"a D88 file of a raw 2D image's size", D88OfRaw2DSize(), FileFormat::kD88, {}},
+      {"a whole 2D disk as D88", diskA, FileFormat::kD88, {}},
+      {"bytes after the image", Resized(small, small.size() + 1000), FileFormat::kD88, {}},
+      // Raw 2D images: every file of the size that is no D88 file.
+      {"a raw 2D image", raw, FileFormat::kRaw2D, {}},
+      {"a blank raw 2D image", Bytes(d88::kRaw2DFileSize), FileFormat::kRaw2D, {}},
+      {"text of a raw 2D image's size", Text(d88::kRaw2DFileSize), FileFormat::kRaw2D, {}},
+      {"a D88 file cut to a raw 2D image's size", Resized(diskA, d88::kRaw2DFileSize), FileFormat::kRaw2D, {}},
+      // No D88 files.
+      {"empty", {}, FileFormat::kD88, Problem(Code::kEmpty)},
+      {"a truncated header", Resized(small, d88::kHeaderSize - 1), FileFormat::kD88,
+       Problem(Code::kNoHeader, d88::kHeaderSize - 1)},
+      // Its disk size ("ash\n") is large, its write-protect byte '/'.
+      {"text", Text(1500), FileFormat::kD88, Problem(Code::kBadWriteProtect, 0, 0, '/')},
+      {"zeros", Bytes(4096), FileFormat::kD88, Problem(Code::kDiskSizeBelowHeader)},
+      {"random bytes", Random(5000), FileFormat::kD88, {}, kSomeProblem},
+      {"a raw 2D image a sector short", Resized(raw, d88::kRaw2DFileSize - 256), FileFormat::kD88, {}, kSomeProblem},
+      {"a raw 2D image a byte long", Resized(raw, d88::kRaw2DFileSize + 1), FileFormat::kD88, {}, kSomeProblem},
+      {"a negative disk size", WithDiskSize(small, -5), FileFormat::kD88, Problem(Code::kDiskSizeBelowHeader, 0, -5)},
+      {"a disk size that lies: past the end", WithDiskSize(small, smallSize + 1), FileFormat::kD88,
+       Problem(Code::kDiskSizePastEnd, smallSize, smallSize + 1)},
+      {"a D88 file cut short", Resized(small, 5000), FileFormat::kD88, Problem(Code::kDiskSizePastEnd, 5000, smallSize)},
+      {"a disk size that lies: short of its tracks", WithDiskSize(small, 2000), FileFormat::kD88,
+       Problem(Code::kBadTrackOffset, 0, 2000, 0, 1, d88::kHeaderSize + 16 * 272)},
+      {"a track entry inside the header", WithTrackEntry(small, 7, 100), FileFormat::kD88,
+       Problem(Code::kBadTrackOffset, 0, smallSize, 0, 7, 100)},
+      {"a negative track entry", WithTrackEntry(small, 163, -1), FileFormat::kD88,
+       Problem(Code::kBadTrackOffset, 0, smallSize, 0, 163, -1)},
+      {"a track entry past the disk size", WithTrackEntry(small, 9, smallSize + 1), FileFormat::kD88,
+       Problem(Code::kBadTrackOffset, 0, smallSize, 0, 9, smallSize + 1)},
+  };
+}
+
+void ExpectJudgement(FileFormat format, const d88::FormatProblem& problem, const Case& c) {
+  EXPECT_EQ(format, c.format);
+  if (c.someProblem) {
+    EXPECT_NE(problem.code, Code::kNone);
+    return;
+  }
+  EXPECT_EQ(problem.code, c.problem.code);
+  EXPECT_EQ(problem.fileSize, c.problem.fileSize);
+  EXPECT_EQ(problem.diskSize, c.problem.diskSize);
+  EXPECT_EQ(problem.byte, c.problem.byte);
+  EXPECT_EQ(problem.track, c.problem.track);
+  EXPECT_EQ(problem.trackOffset, c.problem.trackOffset);
+}
+
+// A stream of `bytes`, as the reader reads a pipe: through a copy, its size
+// not known.
+std::unique_ptr<d88::RandomAccessFile> StreamOf(const Bytes& bytes) {
+  std::string error;
+  return std::make_unique<d88::StreamSpool>(std::make_unique<d88::MemoryStream>(bytes),
+                                            d88::CreateScratchFile(error), d88::BufferedFile::kStreamLimit);
+}
+
+TEST(FileFormatTest, JudgesByTheBytes) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.label);
+    const d88::FileJudgement judgement = d88::JudgeFile(c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()));
+    ExpectJudgement(judgement.format, judgement.problem, c);
+  }
+}
+
+// The reader judges a file whose size it knows and a stream alike; it reads
+// a raw 2D image as one disk, and any other file as D88, as it always has.
+TEST(FileFormatTest, ReaderJudgesFilesAndStreamsAlike) {
+  for (const Case& c : Cases()) {
+    for (const bool stream : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (stream ? ", a stream" : ", a file"));
+      d88::D88Reader reader;
+      d88test::ReportedErrors reported;
+      reader.SetReporter(&reported);
+      ASSERT_TRUE(reader.Open(stream ? StreamOf(c.bytes) : std::make_unique<d88::MemoryFile>(c.bytes)));
+      ExpectJudgement(reader.GetFileFormat(), reader.GetFormatProblem(), c);
+      EXPECT_TRUE(reported.errors.empty());
+      EXPECT_FALSE(reader.GetStreamProblem());
+      d88::D88Reader asD88;
+      ASSERT_TRUE(asD88.Open(std::make_unique<d88::MemoryFile>(c.bytes)));
+      if (c.format == FileFormat::kD88) {
+        EXPECT_EQ(reader.GetDiskCount(), asD88.GetDiskCount());
+        continue;
+      }
+      ASSERT_EQ(reader.GetDiskCount(), 1);
+      ASSERT_TRUE(reader.SelectDisk(0));
+      EXPECT_EQ(reader.GetDiskSize(), d88::kRaw2DAsD88Size);
+      EXPECT_EQ(reader.GetMediaType(), d88::kMedia2D);
+      reader.SetSectorRange(1, d88::kRaw2DSectors);
+      // Sector (t, R) is the raw file's 256 bytes at (16 t + R - 1) x 256;
+      // a run steps from one track to the next.
+      Bytes all(static_cast<std::size_t>(d88::kRaw2DFileSize));
+      ASSERT_EQ(reader.ReadSectors(0, 0, 0, 1, 1, all.data(), d88::kRaw2DFileSize), d88::kRaw2DFileSize);
+      EXPECT_TRUE(all == c.bytes);
+      Bytes sector(256);
+      EXPECT_EQ(reader.ReadSector(79, 39, 1, 16, 1, sector.data(), 256), 256);
+      EXPECT_TRUE(std::equal(sector.begin(), sector.end(), c.bytes.end() - 256));
+      EXPECT_EQ(reader.ReadSector(80, 40, 0, 1, 1, sector.data(), 256), 0);
+      EXPECT_EQ(reader.ReadSector(0, 0, 0, 17, 1, sector.data(), 256), 0);
+    }
+  }
+}
+
+// A stream that never ends, as a pipe from /dev/zero, is judged from the
+// bytes the rule needs.
+TEST(FileFormatTest, StreamsAreReadOnlyAsFarAsTheRuleNeeds) {
+  class Endless : public d88::SequentialFile {
+   public:
+    explicit Endless(std::int64_t& given) : given_(given) {}
+    std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string&) override {
+      std::fill(dest, dest + length, 0);
+      given_ += length;
+      return length;
+    }
+
+   private:
+    std::int64_t& given_;
+  };
+  std::int64_t given = 0;
+  std::string error;
+  d88::D88Reader reader;
+  ASSERT_TRUE(reader.Open(std::make_unique<d88::StreamSpool>(std::make_unique<Endless>(given),
+                                                             d88::CreateScratchFile(error), d88::BufferedFile::kStreamLimit)));
+  EXPECT_EQ(reader.GetFileFormat(), FileFormat::kD88);
+  EXPECT_EQ(reader.GetFormatProblem().code, Code::kDiskSizeBelowHeader);
+  EXPECT_GT(given, d88::kRaw2DFileSize);
+  EXPECT_LE(given, d88::kRaw2DFileSize + 64 * 1024);
+}
+
+// What cannot be read cannot be judged: the read error is what there is to
+// say of such a file. Text the size of a raw 2D image, its header unreadable,
+// or as a stream that breaks before its size shows.
+TEST(FileFormatTest, ReadErrorsLeaveTheFileUnjudged) {
+  const Bytes text = Text(d88::kRaw2DFileSize);
+  constexpr std::int64_t kBreak = 200000;
+  for (const bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "a stream" : "a file");
+    std::unique_ptr<d88::RandomAccessFile> file;
+    if (stream) {
+      std::string error;
+      file = std::make_unique<d88::StreamSpool>(
+          std::make_unique<d88test::FaultyStream>(Bytes(text.begin(), text.begin() + kBreak), true),
+          d88::CreateScratchFile(error), d88::BufferedFile::kStreamLimit);
+    } else {
+      d88test::Faults header;
+      header.badFrom = 100;
+      header.badTo = 101;
+      file = std::make_unique<d88test::FaultyFile>(text, header);
+    }
+    d88::D88Reader reader;
+    d88test::ReportedErrors reported;
+    reader.SetReporter(&reported);
+    ASSERT_TRUE(reader.Open(std::move(file)));
+    EXPECT_EQ(reader.GetFileFormat(), FileFormat::kD88);
+    EXPECT_EQ(reader.GetFormatProblem().code, Code::kNone);
+    ASSERT_GE(reported.errors.size(), 1u);
+    // A broken stream fails the read that asks past what it gave: the
+    // judgement's, at the byte past a raw 2D image.
+    EXPECT_EQ(reported.errors.front().first, stream ? d88::kRaw2DFileSize : 100);
+  }
+}
+
+TEST(FileFormatTest, ProblemsInWords) {
+  const struct {
+    d88::FormatProblem problem;
+    const char* text;
+  } cases[] = {
+      {Problem(Code::kNone), ""},
+      {Problem(Code::kEmpty), "the file is empty"},
+      {Problem(Code::kNoHeader, 17), "it holds only 17 bytes, fewer than the 688 of an image header"},
+      {Problem(Code::kDiskSizeBelowHeader, 0, -5), "its disk size is -5 bytes, less than the 688 of its header"},
+      {Problem(Code::kBadWriteProtect, 0, 0, 0x2F), "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
+      {Problem(Code::kBadTrackOffset, 0, 5000, 0, 7, 100), "its track table puts track 7 at offset 100, inside the header"},
+      {Problem(Code::kBadTrackOffset, 0, 5000, 0, 9, 5001),
+       "its track table puts track 9 at offset 5001, past the disk size of 5000 bytes"},
+      {Problem(Code::kDiskSizePastEnd, 1500, 174617441),
+       "its disk size is 174617441 bytes, but the file holds only 1500"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d88::FormatProblemText(c.problem), c.text);
+}
+
+}  // namespace
