@@ -119,6 +119,12 @@ class D88Reader {
   /// The images Open indexed: those whose header the file holds whole, each
   /// found by the disk size of the one before it.
   std::int32_t GetDiskCount() const { return diskCount_; }
+  /// Where the image after the last one indexed starts, when indexing
+  /// stopped only because that is past the reach of the reader's signed
+  /// 32-bit offsets (beyond 2^31 - 1 bytes into the file) and the file holds
+  /// its header whole there; -1 otherwise. Such an image and those after it
+  /// are not read. A stream is never read that far (GetStreamProblem).
+  std::int64_t GetUnreadImagesOffset() const { return unreadImagesOffset_; }
 
   /// What the open file is, judged by its bytes when it was opened
   /// (file_format.h): how it is read, a D88 file or a raw 2D image read as
@@ -244,6 +250,7 @@ class D88Reader {
   std::unique_ptr<Rep> rep_;
   FileJudgement judgement_;
   std::int32_t diskCount_ = 0;
+  std::int64_t unreadImagesOffset_ = -1;
   std::int32_t firstSector_ = 1;
   std::int32_t lastSector_ = 16;
   std::int32_t diskStarts_[kMaxDisks] = {};

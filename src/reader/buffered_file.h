@@ -66,6 +66,9 @@ class BufferedFile {
   // The file's size when it was opened, or -1 when it is not known (a
   // stream's copy).
   std::int64_t KnownSize() const { return fileSize_; }
+  // Whether the file is a stream's copy, which holds at most the stream
+  // limit's bytes.
+  bool IsStreamCopy() const { return spool_ != nullptr; }
 
   // Why the last Open failed, in the system's words (UTF-8 on Windows);
   // empty after one that succeeded.

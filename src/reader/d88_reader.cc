@@ -56,6 +56,16 @@ inline std::int32_t HeldBytes(BufferedFile& file, std::int64_t dataOffset, std::
   return there < dataSize ? static_cast<std::int32_t>(there) : dataSize;
 }
 
+// Whether `file` holds an image header whole at `offset`. A stream's copy
+// is never read that far: it ends at BufferedFile::kStreamLimit.
+bool HoldsHeaderAt(BufferedFile& file, std::int64_t offset) {
+  if (file.IsStreamCopy()) return false;
+  if (file.KnownSize() >= 0) return file.KnownSize() - kHeaderSize >= offset;
+  std::uint8_t header[kHeaderSize];
+  file.Seek(offset);
+  return file.ReadExact(header, kHeaderSize);
+}
+
 }  // namespace
 
 struct D88Reader::Rep {
@@ -178,6 +188,7 @@ bool D88Reader::Open(const char* path) {
   rep_->file.Close();
   rep_->Forget();
   diskCount_ = 0;
+  unreadImagesOffset_ = -1;
   mediaType_ = -1;
   writeProtect_ = -1;
   judgement_ = FileJudgement();
@@ -226,7 +237,12 @@ void D88Reader::IndexImages() {
     position += DecodeSigned32(header + kDiskSizeOffset);
     // Images are addressed by signed 32-bit offsets; a chain leaving that
     // range has no further image.
-    if (position < 0 || position > kMaxOffset) break;
+    if (position < 0) break;
+    if (position > kMaxOffset) {
+      // There may well be one, though, in a file that large: it is said.
+      if (diskCount_ < kMaxDisks && HoldsHeaderAt(rep_->file, position)) unreadImagesOffset_ = position;
+      break;
+    }
   }
 }
 

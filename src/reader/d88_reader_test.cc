@@ -14,6 +14,7 @@
 #include "d88reader/memory_file.h"
 #include "support/faulty_file.h"
 #include "support/image_builder.h"
+#include "support/sparse_file.h"
 #include "support/test_files.h"
 
 namespace {
@@ -155,6 +156,62 @@ TEST_F(ReaderTest, ChainLeavingTheSignedRangeEndsIndexing) {
     // A negative size puts every track entry above it: nothing reads.
     EXPECT_EQ(got, c.secondSize < 0 ? 0 : kSector);
   }
+}
+
+// Image 0 and image 1 are 1 GiB each, so image 2 would start at 2^31, one
+// past the reach of the reader's offsets: what the file holds there is said,
+// and only a whole header counts as an image, as everywhere.
+TEST_F(ReaderTest, ImagesPastTheReachOfItsOffsetsAreSaid) {
+  constexpr std::int32_t kGiB = 1 << 30;
+  constexpr std::int64_t kThird = std::int64_t{2} * kGiB;
+  // A file whose size only reading shows.
+  class SizeUnknown : public d88test::SparseFile {
+   public:
+    using SparseFile::SparseFile;
+    std::int64_t Size() const override { return -1; }
+  };
+  Image first = d88test::StandardImage(1);
+  first.diskSize = kGiB;
+  Image second = first;
+  second.name = "SECOND";
+  const Bytes header(Image().Build());
+  const struct {
+    const char* what;
+    std::int64_t size;
+    bool sizeKnown;
+    std::int32_t disks;
+    std::int64_t unread;
+  } cases[] = {
+      {"a header at 2 GiB", kThird + d88::kHeaderSize, true, 2, kThird},
+      {"the same, the size unknown", kThird + d88::kHeaderSize, false, 2, kThird},
+      {"a header at 2 GiB with more after it", kThird + kGiB, true, 2, kThird},
+      {"a byte short of a header at 2 GiB", kThird + d88::kHeaderSize - 1, true, 2, -1},
+      {"the same, the size unknown", kThird + d88::kHeaderSize - 1, false, 2, -1},
+      {"nothing at 2 GiB", kThird, true, 2, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<d88test::SparseFile> file =
+        c.sizeKnown ? std::make_unique<d88test::SparseFile>(c.size) : std::make_unique<SizeUnknown>(c.size);
+    file->Put(0, first.Build()).Put(kGiB, second.Build());
+    if (c.size >= kThird + d88::kHeaderSize) file->Put(kThird, header);
+    ASSERT_TRUE(reader_.Open(std::move(file)));
+    EXPECT_EQ(reader_.GetDiskCount(), c.disks);
+    EXPECT_EQ(reader_.GetUnreadImagesOffset(), c.unread);
+    ASSERT_TRUE(reader_.SelectDisk(1));
+    EXPECT_STREQ(reader_.GetDiskName(), "SECOND");
+  }
+  // The next file starts afresh.
+  OpenImage(first);
+  EXPECT_EQ(reader_.GetUnreadImagesOffset(), -1);
+  // A chain that leaves the range below offset 0 has no further image.
+  Image back = first;
+  back.diskSize = -kGiB - 1;
+  auto below = std::make_unique<d88test::SparseFile>(kThird + d88::kHeaderSize);
+  below->Put(0, first.Build()).Put(kGiB, back.Build()).Put(kThird, header);
+  ASSERT_TRUE(reader_.Open(std::move(below)));
+  EXPECT_EQ(reader_.GetDiskCount(), 2);
+  EXPECT_EQ(reader_.GetUnreadImagesOffset(), -1);
 }
 
 TEST_F(ReaderTest, OpenFailureLeavesNoFile) {
