@@ -5,7 +5,7 @@
 namespace console {
 
 void Complainer::Complain(std::string_view path, std::string_view what) const {
-  std::fflush(out_);
+  out_.Flush();
   std::string line(program_);
   line += ": ";
   if (style_ == PathStyle::kEscaped) {

@@ -4,7 +4,6 @@
 #ifndef D88_CONSOLE_COMPLAINER_H_
 #define D88_CONSOLE_COMPLAINER_H_
 
-#include <cstdio>
 #include <string_view>
 
 #include "console/text_output.h"
@@ -28,7 +27,7 @@ class Complainer {
   // `program` names the program in each line; `out` is its standard output,
   // flushed before each line, so that where the two streams meet the line
   // follows what was printed before it.
-  Complainer(std::string_view program, std::FILE* out, TextOutput& err, PathStyle style)
+  Complainer(std::string_view program, TextOutput& out, TextOutput& err, PathStyle style)
       : program_(program), out_(out), err_(err), style_(style) {}
 
   // "PROGRAM: PATH: what" and a line end.
@@ -36,7 +35,7 @@ class Complainer {
 
  private:
   std::string_view program_;
-  std::FILE* out_;
+  TextOutput& out_;
   TextOutput& err_;
   PathStyle style_;
 };

@@ -41,9 +41,10 @@ TEST(ComplainerTest, EachProgramKeepsItsWayIntoAFile) {
     ASSERT_NE(out, nullptr);
     ASSERT_NE(err, nullptr);
     {
+      console::TextOutput outText(out);
       console::TextOutput errText(err);
-      std::fputs("printed before\n", out);
-      console::Complainer(c.program, out, errText, c.style).Complain(path, c.what);
+      outText.WriteNative("printed before\n");
+      console::Complainer(c.program, outText, errText, c.style).Complain(path, c.what);
       // Standard output left unflushed by the program is out before the line.
       std::string written(64, '\0');
       std::rewind(out);

@@ -162,8 +162,13 @@ void TextOutput::NoteFailure() {
   error_ = errno != 0 ? errno : EIO;
 }
 
+void TextOutput::Flush() {
+  if (!failed_ && std::fflush(stream_) != 0) NoteFailure();
+}
+
 bool TextOutput::Finish() {
-  if (!failed_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) NoteFailure();
+  Flush();
+  if (!failed_ && std::ferror(stream_)) NoteFailure();
   return !failed_;
 }
 

@@ -36,8 +36,12 @@ class TextOutput {
   Device device() const { return device_; }
 
   // False once a write to the stream has failed; nothing is written after
-  // that. Finish flushes the stream and says whether everything got out;
-  // error() is the errno of the first failure.
+  // that. Flush hands what the stream buffers on, and Finish besides says
+  // whether everything got out; error() is the errno of the first failure.
+  // A stream that failed once loses the bytes it held and may flush without
+  // error later: every write and flush of the stream goes through here, so
+  // that the first failure is the one kept.
+  void Flush();
   bool Finish();
   bool failed() const { return failed_; }
   int error() const { return error_; }

@@ -17,11 +17,11 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
   }
   if (outcome.delivered <= 0) return false;
   const std::string name(entry.name);
-  std::fprintf(run.out, "cutting ... %s\n", name.c_str());
+  run.out.WriteNative("cutting ... " + name + "\n");
   // The bytes are what the dump holds, so the file is written; but the
   // drive that made the dump could not read this sector.
   if (outcome.badIndex >= 0) {
-    std::fflush(run.out);
+    run.out.Flush();
     run.err.WriteNative("d88cut: " + name + ": track " + std::to_string(outcome.badTrack) + " sector " +
                         std::to_string(outcome.badSector) +
                         " is marked in the image: " + d88::StatusText(outcome.badStatus) + "\n");
@@ -31,7 +31,7 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
   // the short sector that ended the run; none of them belong to this file.
   const bool complete = outcome.Complete(entry);
   if (!complete) {
-    std::fflush(run.out);  // keeps the lines in order where both streams meet
+    run.out.Flush();  // keeps the lines in order where both streams meet
     run.err.WriteNative("d88cut: " + name + ": only " + std::to_string(outcome.usable) + " of " +
                         std::to_string(entry.size) + " bytes could be read\n");
   }
@@ -39,7 +39,7 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
   std::string reason;
   if (!run.files.Write(name, run.buffer.data() + entry.offset,
                       static_cast<std::size_t>(outcome.usable), reason)) {
-    std::fflush(run.out);
+    run.out.Flush();
     run.err.WriteNative("d88cut: cannot write " + name + ": " + reason + "\n");
     return false;
   }

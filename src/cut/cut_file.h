@@ -4,7 +4,6 @@
 #define D88_CUTTER_CUT_FILE_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 
@@ -25,7 +24,7 @@ struct CutContext {
   d88::D88Reader& reader;
   ReadErrorLog& errors;
   SectorBuffer& buffer;
-  std::FILE* out;
+  console::TextOutput& out;
   console::TextOutput& err;
   const char* path;
   OutputFiles& files = CurrentDirectory();

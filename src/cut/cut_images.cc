@@ -1,8 +1,10 @@
 #include "cut/cut_images.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "catalogue/cut_catalogue.h"
@@ -20,9 +22,28 @@ constexpr char kOpenFailedMessage[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B"      // ファイルをオー
     "\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";  // プンできません.
 
-}  // namespace
+// d88cut's own lines about a file, after "d88cut: FILE: ". %s is the file
+// again, as given.
+constexpr char kNoImageRecognised[] = "no image is Disk A or Disk B (d88info %s shows why)";
+constexpr char kNotD88[] = "not a D88 file (d88info %s shows why)";
+constexpr char kImagesPast2GiB[] = "images past 2 GiB into the file are not read";
+// After "d88cut: ", the system's words after it.
+constexpr char kWriteError[] = "write error: ";
 
-namespace {
+// "d88cut: PATH: " and `pattern` with the path for its %s, each path
+// escaped on a terminal as the Complainer's is.
+void ComplainNamingPath(console::TextOutput& out, console::TextOutput& err, std::string_view path,
+                        std::string_view pattern) {
+  out.Flush();
+  const std::size_t at = pattern.find("%s");
+  err.WriteNative("d88cut: ");
+  err.WriteEchoedNative(path);
+  err.WriteNative(": ");
+  err.WriteNative(pattern.substr(0, at));
+  err.WriteEchoedNative(path);
+  err.WriteNative(pattern.substr(at + 2));
+  err.WriteNative("\n");
+}
 
 // The run over the file `open` opens with the reader it is given.
 template <typename Opener>
@@ -34,13 +55,15 @@ int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFil
   static SectorBuffer buffer;
   d88::D88Reader imageReader;
   ReadErrorLog errors(imageReader);
-  const CutContext run{imageReader, errors, buffer, out, errText, path, files};
+  const CutContext run{imageReader, errors, buffer, outText, errText, path, files};
   const console::Complainer complainer = run.Complainer();
   if (!open(imageReader)) {
     errText.WriteShiftJis(kOpenFailedMessage);
-    // Only a stream whose temporary copy could not be made has more to say.
+    // A stream whose temporary copy could not be made says why itself.
     if (const std::optional<std::string> problem = imageReader.GetStreamProblem()) {
       complainer.Complain(path, *problem);
+    } else {
+      complainer.Complain(path, imageReader.GetOpenError());
     }
     std::fflush(err);
     return 1;
@@ -48,6 +71,7 @@ int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFil
   // A header that could not be read ends the indexing there.
   ReportReadErrors(errors, complainer, path);
 
+  bool recognised = false;
   const std::int32_t count = imageReader.GetDiskCount();
   for (std::int32_t index = 0; index < count; ++index) {
     // An image that cannot be selected has no boot sector either.
@@ -58,19 +82,33 @@ int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFil
     const DiskKind* disk = ReadBootSector(imageReader, buffer).disk;
     if (ReportReadErrors(errors, complainer, path)) continue;
     if (disk != nullptr) {
+      recognised = true;
       outText.WriteShiftJis(disk->announcement);
       CutTable(run, disk->table);
     }
   }
 
-  // What a stream held past the limit, or past a failed copy, was never seen.
-  if (const std::optional<std::string> problem = imageReader.GetStreamProblem()) {
-    complainer.Complain(path, *problem);
+  // Images the reader cannot reach were never seen.
+  const bool unreached = imageReader.GetUnreadImagesOffset() >= 0;
+  if (unreached) complainer.Complain(path, kImagesPast2GiB);
+  // Nor was what a stream held past the limit, or past a failed copy.
+  const std::optional<std::string> streamProblem = imageReader.GetStreamProblem();
+  if (streamProblem) complainer.Complain(path, *streamProblem);
+  // A person who gave a file in which nothing was found learns where to look.
+  // The lines above, if any, have said what kept images from being seen.
+  if (!recognised && !errors.Any() && !unreached && !streamProblem) {
+    ComplainNamingPath(outText, errText, path, imageReader.GetFormatProblem() ? kNotD88 : kNoImageRecognised);
   }
-  std::fflush(out);
-  std::fflush(err);
+
   // A read error lost bytes that the image has: the run did not do its job.
-  return errors.Any() ? 1 : 0;
+  int status = errors.Any() ? 1 : 0;
+  // Nor did it when its lines were lost; the files were written all the same.
+  if (!outText.Finish()) {
+    errText.WriteNative(std::string("d88cut: ") + kWriteError + std::strerror(outText.error()) + "\n");
+    status = 1;
+  }
+  std::fflush(err);
+  return status;
 }
 
 }  // namespace

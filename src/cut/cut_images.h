@@ -16,9 +16,10 @@
 // Cuts the images of the D88 file `path`, or of `file` when given (already
 // open, named `path` in the lines), into `files`. Progress goes to `out`,
 // errors to `err`; the two may be one stream, which then holds the lines in
-// the order d88cut prints them. Returns the exit status: 1 when the file
-// cannot be opened or a read error lost bytes of it, otherwise 0. May be
-// called any number of times in one process.
+// the order d88cut prints them. A failing `out` stops nothing but its own
+// lines, and is said on `err` at the end. Returns the exit status: 1 when
+// the file cannot be opened, a read error lost bytes of it, or `out` failed,
+// otherwise 0. May be called any number of times in one process.
 int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std::FILE* out,
               std::FILE* err, OutputFiles& files = CurrentDirectory());
 

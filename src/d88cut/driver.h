@@ -10,8 +10,9 @@
 // Runs d88cut on the argument vector (argv[0] the program name, argv[1] the
 // D88 file or raw 2D image, "-" for standard input) with the current
 // directory as the place for output files.
-// Progress goes to `out`, errors to `err`. Returns the exit status: 1 for a
-// wrong argument count or an image file that cannot be opened, otherwise 0.
+// Progress goes to `out`, errors to `err`. Returns the exit status
+// (CutImages): 1 for a wrong argument count, an image file that cannot be
+// opened or read, or progress that could not be written, otherwise 0.
 // May be called any number of times in one process.
 int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 

@@ -130,9 +130,9 @@ TEST_F(InProcessTest, RunsRepeatedlyInOneProcess) {
     std::string err;
   } runs[] = {
       {"a.d88", 0, expected::DiskAOutput(), ""},
-      {"short.d88", 0, "", ""},
-      {"missing.d88", 1, "", expected::kOpenFailedLine},
-      {"short.d88", 0, "", ""},
+      {"short.d88", 0, "", expected::NoImageLine("short.d88")},
+      {"missing.d88", 1, "", expected::OpenFailedLines("missing.d88", "No such file or directory")},
+      {"short.d88", 0, "", expected::NoImageLine("short.d88")},
       {"b.d88", 0, expected::DiskBOutput(), ""},
       {"a.d88", 0, expected::DiskAOutput(), ""},
   };
@@ -162,9 +162,10 @@ class CutFileTest : public InProcessTest {
 
   bool Cut(std::string_view name, std::int32_t track, std::int32_t r, std::int32_t offset,
            std::int32_t size) {
+    console::TextOutput out(out_.get());
     console::TextOutput err(err_.get());
     ReadErrorLog errors(reader_);
-    const CutContext run{reader_, errors, *buffer_, out_.get(), err, ""};
+    const CutContext run{reader_, errors, *buffer_, out, err, ""};
     return CutFile(run, CutEntry{track, r, offset, size, name});
   }
 
@@ -436,7 +437,9 @@ TEST_F(RawTest, Raw2DImagesCutAsTheSameDiskInD88) {
     const Bytes raw = d88test::BuildRaw2D(disk);
     ASSERT_EQ(raw.size(), static_cast<std::size_t>(d88::kRaw2DFileSize));
     const RunOutcome fromD88 = Cut(disk.Build());
-    EXPECT_EQ(fromD88, (RunOutcome{0, c.out, "", c.files}));
+    // A person who finds nothing cut is told where to look.
+    const std::string err = c.out.empty() ? expected::NoImageLine("disk") : "";
+    EXPECT_EQ(fromD88, (RunOutcome{0, c.out, err, c.files}));
     EXPECT_EQ(Cut(raw), fromD88);
   }
 }
@@ -457,9 +460,11 @@ TEST_F(RawTest, TheSizeOfARaw2DImageExactly) {
   } cases[] = {
       {"Disk A as a D88 file of 327,680 bytes", diskA.Build(),
        {0, expected::DiskAOutput(), "", expected::AllFiles(expected::kDiskAFiles)}},
-      {"a raw 2D image a sector short", Bytes(raw.begin(), raw.end() - 256), {0, "", "", {}}},
-      {"a raw 2D image cut short", Bytes(raw.begin(), raw.begin() + 100000), {0, "", "", {}}},
-      {"a raw 2D image a byte long", longer, {0, "", "", {}}},
+      {"a raw 2D image a sector short", Bytes(raw.begin(), raw.end() - 256),
+       {0, "", expected::NotD88Line("disk"), {}}},
+      {"a raw 2D image cut short", Bytes(raw.begin(), raw.begin() + 100000),
+       {0, "", expected::NotD88Line("disk"), {}}},
+      {"a raw 2D image a byte long", longer, {0, "", expected::NotD88Line("disk"), {}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

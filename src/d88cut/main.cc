@@ -12,8 +12,11 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
   // A file size limit makes a write fail with EFBIG, which is reported,
-  // rather than kill the program half-way.
+  // rather than kill the program half-way. So does a reader of standard
+  // output that went away (EPIPE, as with `| head -1`): the files are cut
+  // all the same.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   return RunD88Cut(argc, argv, stdout, stderr);
 }
 #endif

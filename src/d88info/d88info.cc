@@ -116,7 +116,7 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   ImageReport text;
   StandardOutputDocument documentOutput(outText);
   JsonReport document(documentOutput, options);
-  const console::Complainer complainer(kProgramName, out, errText, console::PathStyle::kEscaped);
+  const console::Complainer complainer(kProgramName, outText, errText, console::PathStyle::kEscaped);
   if (json) document.BeginDocument();
   int status = 0;
   for (const char* path : paths) {

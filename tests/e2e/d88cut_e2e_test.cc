@@ -97,34 +97,47 @@ TEST_F(CutProcessTest, WrongArgumentCountPrintsUsageNamingArgumentZero) {
   }
 }
 
+// The open-failure line as it always was, then why, in the system's words.
 TEST_F(CutProcessTest, MissingFileOrDirectoryCannotBeOpened) {
   fs::create_directory(work_ / "folder.d88");
-  for (const char* path : {"no-such.d88", "folder.d88"}) {
-    SCOPED_TRACE(path);
-    const Outcome outcome = Cut(path);
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"no-such.d88", "No such file or directory"},
+      {"folder.d88", "Is a directory"},
+      {"folder.d88/disk.d88", "No such file or directory"},
+      {"image.d88/disk.d88", "Not a directory"},
+  };
+  d88test::WriteFile(work_ / kImageName, {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Outcome outcome = Cut(c.path);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, expected::kOpenFailedLine);
-    ExpectFiles({}, {"folder.d88"});
+    EXPECT_EQ(outcome.err, expected::OpenFailedLines(c.path, c.reason));
+    ExpectFiles({}, {"folder.d88", kImageName});
   }
 }
 
+// A file too short for one image header is no D88 file, and says so.
 TEST_F(CutProcessTest, FilesWithoutACompleteHeaderHoldNoDisk) {
   const Bytes diskA = expected::DiskA().Build();
   struct Case {
     const char* label;
     Bytes bytes;
     std::string out;
+    std::string err;
     Files files;
   };
   Bytes diskAThenPartialHeader = diskA;
   diskAThenPartialHeader.insert(diskAThenPartialHeader.end(), diskA.begin(),
                                 diskA.begin() + d88::kHeaderSize - 1);
   const Case cases[] = {
-      {"empty", {}, "", {}},
+      {"empty", {}, "", expected::NotD88Line(kImageName), {}},
       {"one byte short of a header", Bytes(diskA.begin(), diskA.begin() + d88::kHeaderSize - 1),
-       "", Files{}},
-      {"Disk A, then a partial header", diskAThenPartialHeader, expected::DiskAOutput(),
+       "", expected::NotD88Line(kImageName), Files{}},
+      {"Disk A, then a partial header", diskAThenPartialHeader, expected::DiskAOutput(), "",
        expected::AllFiles(expected::kDiskAFiles)},
   };
   for (const Case& c : cases) {
@@ -134,8 +147,42 @@ TEST_F(CutProcessTest, FilesWithoutACompleteHeaderHoldNoDisk) {
     const Outcome outcome = Cut();
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, c.out);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, c.err);
     ExpectFiles(c.files);
+  }
+}
+
+// When nothing of a file was recognised, d88cut says so and where to look;
+// what the reader judges the file to be only changes the words. A file that
+// is no D88 file but holds a disk of the set is cut as ever, and nothing is
+// said.
+TEST_F(CutProcessTest, FilesWithoutADiskOfTheSetSayWhereToLook) {
+  std::string text;
+  while (text.size() < 2000) text += "root:x:0:0:root:/root:/bin/bash\n";
+  Image diskAWithBadFlag = expected::DiskA();
+  diskAWithBadFlag.writeProtect = 0x55;
+  const struct {
+    const char* label;
+    Bytes bytes;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"a text file", Bytes(text.begin(), text.end()), "", expected::NotD88Line(kImageName)},
+      {"zeros", Bytes(4096, 0), "", expected::NotD88Line(kImageName)},
+      {"a D88 file of another disk", d88test::BuildFile({expected::PlainDisk()}), "",
+       expected::NoImageLine(kImageName)},
+      {"a raw 2D image of another disk", d88test::BuildRaw2D(expected::Whole2D(expected::PlainDisk())), "",
+       expected::NoImageLine(kImageName)},
+      {"no D88 file, but Disk A", d88test::BuildFile({diskAWithBadFlag}), expected::DiskAOutput(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& name : d88test::ListDirectory(work_.path())) fs::remove(work_ / name);
+    d88test::WriteFile(work_ / kImageName, c.bytes);
+    const Outcome outcome = Cut();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
   }
 }
 
@@ -238,7 +285,7 @@ const Scenario kScenarios[] = {
        return std::vector<Image>{image};
      },
      expected::DiskAOutput(), "", kFilesA},
-    {"MarksOffByOneByte", NearMisses, "", "", {}},
+    {"MarksOffByOneByte", NearMisses, "", expected::NoImageLine(kImageName), {}},
     {"NoBootSectorIsPassedOver",
      [] {
        Image missing = expected::DiskA();

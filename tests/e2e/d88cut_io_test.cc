@@ -151,7 +151,7 @@ TEST_F(CutIoTest, EndlessStreamEndsAtOnce) {
   const ChildOutcome outcome = Cut("/dev/stdin", options);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err, expected::NotD88Line("/dev/stdin"));
   ExpectFiles({});
   EXPECT_TRUE(fs::is_empty(temporary_.path()));
 }
@@ -209,8 +209,10 @@ TEST_F(CutIoTest, JapaneseLinesAreUtf8OnlyOnAUtf8Terminal) {
       {"ASCII terminals", {"LANG=C"}, true, true, "sample.d88", kSampleOutput, ""},
       {"no locale at all", {}, true, true, "sample.d88", kSampleOutput, ""},
       {"a pipe beside a UTF-8 terminal", {"LANG=C.UTF-8"}, false, true, "sample.d88", kSampleOutput, ""},
-      {"the error on a UTF-8 terminal", {"LANG=C.UTF-8"}, false, true, "missing.d88", "", kOpenFailedLineUtf8},
-      {"the error into a file", {"LANG=C.UTF-8"}, true, false, "missing.d88", "", expected::kOpenFailedLine},
+      {"the error on a UTF-8 terminal", {"LANG=C.UTF-8"}, false, true, "missing.d88", "",
+       kOpenFailedLineUtf8 + "d88cut: missing.d88: No such file or directory\n"},
+      {"the error into a file", {"LANG=C.UTF-8"}, true, false, "missing.d88", "",
+       expected::OpenFailedLines("missing.d88", "No such file or directory")},
   };
   for (const TerminalCase& c : cases) {
     SCOPED_TRACE(c.label);

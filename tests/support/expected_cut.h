@@ -99,6 +99,19 @@ inline Bytes Contents(const std::string& name) { return Contents(FileNamed(name)
 
 inline std::string CuttingLine(const std::string& name) { return "cutting ... " + name + "\n"; }
 
+// d88cut's lines on standard error about the file `path`, into a pipe or a
+// file: after the open-failure line, the system's reason; when no image was
+// recognised, where to look.
+inline std::string OpenFailedLines(const std::string& path, const std::string& reason) {
+  return kOpenFailedLine + "d88cut: " + path + ": " + reason + "\n";
+}
+inline std::string NoImageLine(const std::string& path) {
+  return "d88cut: " + path + ": no image is Disk A or Disk B (d88info " + path + " shows why)\n";
+}
+inline std::string NotD88Line(const std::string& path) {
+  return "d88cut: " + path + ": not a D88 file (d88info " + path + " shows why)\n";
+}
+
 // Standard output for a whole disk: its line, then one line per file.
 inline std::string DiskOutput(const std::string& diskLine, const std::vector<File>& files) {
   std::string text = diskLine;
