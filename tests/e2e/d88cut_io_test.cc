@@ -187,6 +187,59 @@ TEST_F(CutIoTest, StreamWithoutRoomForItsCopyCannotBeOpened) {
   ExpectFiles({});
 }
 
+// --- Standard output that fails -------------------------------------------------
+
+// A standard output that is closed, full or read by nobody (SIGPIPE at its
+// default, as a shell leaves it) stops only its own lines: every file is cut
+// as with the output open, the lines on standard error are the same, and the
+// write error comes last, with status 1.
+TEST_F(CutIoTest, FailingStandardOutputCutsEveryFileAndSaysSo) {
+  // The damaged Disk A: lines on standard error between those on standard
+  // output, each flushing it first.
+  d88test::Image damaged = expected::DiskA();
+  expected::Damage(damaged);
+  d88test::ScratchDir inputs;
+  const fs::path image = inputs / "damaged.d88";
+  d88test::WriteFile(image, d88test::BuildFile({damaged, expected::DiskB()}));
+  const auto cut = [&](ChildOptions options) {
+    for (const std::string& name : d88test::ListDirectory(work_.path())) fs::remove(work_ / name);
+    options.defaultSigpipe = true;
+    return Cut(image.string(), options);
+  };
+  const ChildOutcome open = cut({});
+  ASSERT_EQ(open.status, 0);
+  ASSERT_NE(open.err, "");
+  Files files;
+  for (const std::string& name : d88test::ListDirectory(work_.path())) files[name] = d88test::ReadFile(work_ / name);
+  ASSERT_EQ(files.size(), 6u);
+
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);  // as `| head -c0` leaves it once it has gone
+  const struct {
+    const char* label;
+    int standardOutput;
+    std::string reason;
+  } cases[] = {
+      {"a full disk", full, "No space left on device"},
+      {"a pipe nobody reads", ends[1], "Broken pipe"},
+      {"closed", d88test::kClosedOutput, "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ChildOptions options;
+    options.standardOutput = c.standardOutput;
+    const ChildOutcome outcome = cut(options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, open.err + "d88cut: write error: " + c.reason + "\n");
+    ExpectFiles(files);
+  }
+  close(full);
+  close(ends[1]);
+}
+
 // --- Messages on a terminal -----------------------------------------------------
 
 struct TerminalCase {

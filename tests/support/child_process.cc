@@ -126,6 +126,7 @@ ChildOutcome RunChild(const std::string& program, const std::vector<std::string>
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     if (sigaction(SIGXFSZ, &byDefault, nullptr) != 0) _exit(126);
+    if (options.defaultSigpipe && sigaction(SIGPIPE, &byDefault, nullptr) != 0) _exit(126);
     if (options.fileSizeLimit) {
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);

@@ -29,6 +29,9 @@ struct ChildOptions {
   // /dev/full), or kClosedOutput to start the child with stdout closed.
   int standardOutput = -1;
   int keepOpen = -1;       // a descriptor the child keeps under its number
+  // SIGPIPE with its default disposition in the child, as a shell leaves
+  // it; otherwise as the test has it (PipeFeeder ignores it).
+  bool defaultSigpipe = false;
   // The child's whole environment; the test's own when not given.
   std::optional<std::vector<std::string>> environment;
   // Each on a pseudo-terminal of its own in raw mode, so that its bytes
