@@ -1,7 +1,6 @@
 #include "d88cut/driver.h"
 
 #include <cstring>
-#include <string>
 
 #include "console/text_output.h"
 
@@ -20,7 +19,11 @@ const char* ProgramName(int argc, const char* const* argv) {
 int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (argc != 2 || argv == nullptr || argv[1] == nullptr) {
     console::TextOutput errText(err);
-    errText.WriteNative(std::string("Usage: ") + ProgramName(argc, argv) + " [d88file]\n");
+    // The name is the caller's, and may hold anything: a terminal is not
+    // given its control bytes.
+    errText.WriteNative("Usage: ");
+    errText.WriteEchoedNative(ProgramName(argc, argv));
+    errText.WriteNative(" [d88file]\n");
     return 1;
   }
   // "-" is standard input, as everywhere on the command line.

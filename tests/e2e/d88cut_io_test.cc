@@ -311,4 +311,28 @@ TEST_F(CutIoTest, EchoedPathsCannotControlTheTerminal) {
   }
 }
 
+// So is the program's name in the usage line, which its caller chose.
+TEST_F(CutIoTest, ProgramNameCannotControlTheTerminal) {
+  const std::string name = "d88\x1B]0;PWNED\x07" "cut\xC2\x9B" "2J";
+  const struct {
+    const char* label;
+    bool stderrIsTerminal;
+    std::string usage;
+  } cases[] = {
+      {"onto a terminal", true, "Usage: d88\\x1B]0;PWNED\\x07cut\\xC2\\x9B2J [d88file]\n"},
+      {"into a file", false, "Usage: " + name + " [d88file]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ChildOptions options;
+    options.workDir = work_.path();
+    options.environment = {"LANG=C.UTF-8"};
+    options.stderrIsTerminal = c.stderrIsTerminal;
+    const ChildOutcome outcome = d88test::RunChild(D88CUT_PATH, {name}, options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.usage);
+  }
+}
+
 }  // namespace
