@@ -24,4 +24,13 @@ inline constexpr char kTemporaryPrefix[] = ".d88cut-";
 bool WriteOutputFile(const char* name, const std::uint8_t* data, std::size_t size,
                      std::string& reason);
 
+// From now on, a process that is interrupted while WriteOutputFile has a
+// temporary file removes it, leaving an existing file of the name as it
+// was, and then ends as the interruption would have ended it: on POSIX
+// SIGINT, SIGTERM and SIGHUP (one the process was started with ignored stays
+// ignored), re-raised with their default action; on Windows Ctrl+C,
+// Ctrl+Break and the closing of the console, with status
+// STATUS_CONTROL_C_EXIT. A program calls it once, at its start.
+void RemoveTemporaryFileOnInterrupt();
+
 #endif  // D88_CUTTER_OUTPUT_FILE_H_

@@ -2,11 +2,13 @@
 #include <cstdio>
 
 #include "console/arguments.h"
+#include "cut/output_file.h"
 #include "d88cut/driver.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
   const console::Utf8Arguments arguments(argc, argv);
+  RemoveTemporaryFileOnInterrupt();
   return RunD88Cut(arguments.count(), arguments.values(), stdout, stderr);
 }
 #else
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
   // all the same.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  RemoveTemporaryFileOnInterrupt();
   return RunD88Cut(argc, argv, stdout, stderr);
 }
 #endif

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -238,6 +240,81 @@ TEST_F(CutIoTest, FailingStandardOutputCutsEveryFileAndSaysSo) {
   }
   close(full);
   close(ends[1]);
+}
+
+// --- Interrupted while a file is written -------------------------------------------
+
+extern "C" char** environ;
+
+// The test's environment, with `more` after it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& more) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  environment.insert(environment.end(), more.begin(), more.end());
+  return environment;
+}
+
+// Whether a temporary file of d88cut's is in `dir`, waiting for one to
+// appear as long as `child` runs.
+bool AwaitTemporaryFile(const fs::path& dir, d88test::ChildProcess& child) {
+  for (;;) {
+    for (const std::string& name : d88test::ListDirectory(dir)) {
+      if (name.rfind(".d88cut-", 0) == 0) return true;
+    }
+    if (child.Ended()) return false;
+    usleep(10000);
+  }
+}
+
+// d88cut interrupted while it writes DRIVER, whose write stalls: the
+// temporary file is removed, the DRIVER there before is left as it was, and
+// the process ends by the signal, as it would have without a handler. A
+// signal the program was started with ignored (nohup) stays ignored.
+TEST_F(CutIoTest, InterruptedWriteLeavesNoTemporaryFile) {
+  d88test::ScratchDir inputs;
+  const fs::path image = inputs / "sample.d88";
+  d88test::WriteFile(image, kSample);
+  const Bytes oldDriver = {'o', 'l', 'd'};
+  const struct {
+    const char* label;
+    int signal;
+    std::vector<int> ignored;
+  } cases[] = {
+      {"SIGINT", SIGINT, {}},
+      {"SIGTERM", SIGTERM, {}},
+      {"SIGHUP", SIGHUP, {}},
+      {"SIGHUP ignored, then SIGTERM", SIGTERM, {SIGHUP}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::string& name : d88test::ListDirectory(work_.path())) fs::remove(work_ / name);
+    d88test::WriteFile(work_ / "DRIVER", oldDriver);
+    ChildOptions options;
+    options.workDir = work_.path();
+    // A sanitizer's runtime would rather come first of all libraries.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment = EnvironmentWith(
+        {std::string("LD_PRELOAD=") + STALL_WRITES_PATH, "D88TEST_STALL_WRITES_TO=.d88cut-",
+         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+    options.ignoredSignals = c.ignored;
+    d88test::ChildProcess child(D88CUT_PATH, {D88CUT_PATH, image.string()}, options);
+    if (!AwaitTemporaryFile(work_.path(), child)) {
+      ADD_FAILURE() << "no temporary file: " << testing::PrintToString(child.Wait().err);
+      continue;
+    }
+    for (const int ignored : c.ignored) {
+      ASSERT_EQ(kill(child.pid(), ignored), 0);
+      // Nothing comes of it: the write still stalls.
+      usleep(100000);
+      EXPECT_FALSE(child.Ended());
+    }
+    ASSERT_EQ(kill(child.pid(), c.signal), 0);
+    const ChildOutcome outcome = child.Wait();
+    EXPECT_EQ(outcome.status, -1);
+    EXPECT_EQ(outcome.signal, c.signal);
+    EXPECT_EQ(outcome.err, "");
+    ExpectFiles({{"DRIVER", oldDriver}});
+  }
 }
 
 // --- Messages on a terminal -----------------------------------------------------

@@ -84,8 +84,21 @@ void FeedEndlessZeros(int fd) {
 
 }  // namespace
 
-ChildOutcome RunChild(const std::string& program, const std::vector<std::string>& argv,
-                      const ChildOptions& options) {
+// What a child's standard output and error go to, and the test reads.
+struct ChildProcess::Capture {
+  ScratchDir dir;
+  std::string outPath = (dir / "stdout").string();
+  std::string errPath = (dir / "stderr").string();
+  Terminal outTerminal;
+  Terminal errTerminal;
+  bool stdoutIsTerminal = false;
+  bool stderrIsTerminal = false;
+  bool drained = false;  // the terminals read to their end
+};
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& argv,
+                           const ChildOptions& options)
+    : capture_(std::make_unique<Capture>()) {
   // Everything the child needs is made before fork: only async-signal-safe
   // calls may come between fork and exec.
   std::vector<char*> args;
@@ -98,22 +111,20 @@ ChildOutcome RunChild(const std::string& program, const std::vector<std::string>
   }
   char* const* envp = options.environment ? environment.data() : environ;
 
-  ScratchDir capture;
-  const std::string outPath = (capture / "stdout").string();
-  const std::string errPath = (capture / "stderr").string();
+  Capture& capture = *capture_;
   const std::string workPath = options.workDir.string();
-  Terminal outTerminal;
-  Terminal errTerminal;
-  if (options.stdoutIsTerminal) outTerminal = OpenRawTerminal();
-  if (options.stderrIsTerminal) errTerminal = OpenRawTerminal();
+  capture.stdoutIsTerminal = options.stdoutIsTerminal;
+  capture.stderrIsTerminal = options.stderrIsTerminal;
+  if (options.stdoutIsTerminal) capture.outTerminal = OpenRawTerminal();
+  if (options.stderrIsTerminal) capture.errTerminal = OpenRawTerminal();
 
   const pid_t child = fork();
   if (child < 0) Fail("fork");
   if (child == 0) {
-    const int out = options.stdoutIsTerminal ? outTerminal.slave
-                                             : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = options.stderrIsTerminal ? errTerminal.slave
-                                             : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = options.stdoutIsTerminal ? capture.outTerminal.slave
+                                             : open(capture.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = options.stderrIsTerminal ? capture.errTerminal.slave
+                                             : open(capture.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
     if (options.standardOutput >= 0 && dup2(options.standardOutput, STDOUT_FILENO) < 0) _exit(126);
     if (options.standardOutput == kClosedOutput) close(STDOUT_FILENO);
@@ -127,6 +138,11 @@ ChildOutcome RunChild(const std::string& program, const std::vector<std::string>
     byDefault.sa_handler = SIG_DFL;
     if (sigaction(SIGXFSZ, &byDefault, nullptr) != 0) _exit(126);
     if (options.defaultSigpipe && sigaction(SIGPIPE, &byDefault, nullptr) != 0) _exit(126);
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    for (const int number : options.ignoredSignals) {
+      if (sigaction(number, &ignored, nullptr) != 0) _exit(126);
+    }
     if (options.fileSizeLimit) {
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
@@ -134,28 +150,58 @@ ChildOutcome RunChild(const std::string& program, const std::vector<std::string>
     execve(program.c_str(), args.data(), envp);
     _exit(127);
   }
-
-  ChildOutcome outcome;
-  std::vector<std::pair<int, std::string*>> masters;
-  for (Terminal* terminal : {&outTerminal, &errTerminal}) {
+  pid_ = child;
+  for (Terminal* terminal : {&capture.outTerminal, &capture.errTerminal}) {
     if (terminal->slave >= 0) close(terminal->slave);
   }
-  if (options.stdoutIsTerminal) masters.emplace_back(outTerminal.master, &outcome.out);
-  if (options.stderrIsTerminal) masters.emplace_back(errTerminal.master, &outcome.err);
-  DrainTerminals(masters);
-  for (const auto& [fd, text] : masters) close(fd);
+}
 
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+ChildProcess::~ChildProcess() {
+  if (!waited_) Wait();
+}
+
+bool ChildProcess::Ended() {
+  if (waited_) return true;
+  pid_t done;
+  while ((done = waitpid(pid_, &status_, WNOHANG)) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  if (done != pid_) return false;
+  waited_ = true;
+  return true;
+}
+
+ChildOutcome ChildProcess::Wait() {
+  Capture& capture = *capture_;
+  ChildOutcome outcome;
+  if (!capture.drained) {
+    std::vector<std::pair<int, std::string*>> masters;
+    if (capture.stdoutIsTerminal) masters.emplace_back(capture.outTerminal.master, &outcome.out);
+    if (capture.stderrIsTerminal) masters.emplace_back(capture.errTerminal.master, &outcome.err);
+    DrainTerminals(masters);
+    for (const auto& [fd, text] : masters) close(fd);
+    capture.drained = true;
+  }
+
+  if (!waited_) {
+    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    waited_ = true;
+  }
+  if (WIFEXITED(status_)) outcome.status = WEXITSTATUS(status_);
+  if (WIFSIGNALED(status_)) outcome.signal = WTERMSIG(status_);
   const auto readText = [](const std::string& path) {
+    if (!std::filesystem::exists(path)) return std::string();
     const std::vector<std::uint8_t> bytes = ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
   };
-  if (!options.stdoutIsTerminal) outcome.out = readText(outPath);
-  if (!options.stderrIsTerminal) outcome.err = readText(errPath);
+  if (!capture.stdoutIsTerminal) outcome.out = readText(capture.outPath);
+  if (!capture.stderrIsTerminal) outcome.err = readText(capture.errPath);
   return outcome;
+}
+
+ChildOutcome RunChild(const std::string& program, const std::vector<std::string>& argv,
+                      const ChildOptions& options) {
+  return ChildProcess(program, argv, options).Wait();
 }
 
 PipeFeeder::PipeFeeder(std::vector<std::uint8_t> bytes, bool endless) {

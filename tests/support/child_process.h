@@ -7,9 +7,11 @@
 #define D88_TESTING_CHILD_PROCESS_H_
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,6 +34,8 @@ struct ChildOptions {
   // SIGPIPE with its default disposition in the child, as a shell leaves
   // it; otherwise as the test has it (PipeFeeder ignores it).
   bool defaultSigpipe = false;
+  // Signals the child starts with ignored, as nohup leaves SIGHUP.
+  std::vector<int> ignoredSignals;
   // The child's whole environment; the test's own when not given.
   std::optional<std::vector<std::string>> environment;
   // Each on a pseudo-terminal of its own in raw mode, so that its bytes
@@ -42,8 +46,35 @@ struct ChildOptions {
 
 struct ChildOutcome {
   int status = -1;  // -1 when the child did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
+};
+
+// A child that runs while the test goes on, for a test that acts on it
+// midway: signals it, or watches what it leaves in its directory.
+class ChildProcess {
+ public:
+  // Starts `program` with exactly `argv` (argv[0] included; may be empty).
+  ChildProcess(const std::string& program, const std::vector<std::string>& argv, const ChildOptions& options);
+  // Waits for the child unless Wait did.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Whether the child has ended, without waiting for it.
+  bool Ended();
+  // Waits for the child to end; what it wrote to a pseudo-terminal is read
+  // meanwhile.
+  ChildOutcome Wait();
+
+ private:
+  struct Capture;
+  std::unique_ptr<Capture> capture_;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  int status_ = 0;
 };
 
 // Runs `program` with exactly `argv` (argv[0] included; may be empty).
