@@ -26,7 +26,6 @@ constexpr char kOpenFailedMessage[] =
 // again, as given.
 constexpr char kNoImageRecognised[] = "no image is Disk A or Disk B (d88info %s shows why)";
 constexpr char kNotD88[] = "not a D88 file (d88info %s shows why)";
-constexpr char kImagesPast2GiB[] = "images past 2 GiB into the file are not read";
 // After "d88cut: ", the system's words after it.
 constexpr char kWriteError[] = "write error: ";
 

@@ -16,6 +16,10 @@
 // "read error at offset N: REASON".
 std::string ReadErrorText(std::int64_t offset, std::string_view reason);
 
+// What d88cut and d88info say of a file that holds images past the reach
+// of the reader's offsets (D88Reader::GetUnreadImagesOffset).
+inline constexpr char kImagesPast2GiB[] = "images past 2 GiB into the file are not read";
+
 // The read errors a reader tells while this lives: it is the reader's
 // reporter from its making to its end, and passes each error on to the
 // reporter set before it, so that the log of one cut run sits inside the

@@ -157,10 +157,15 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
       }
       if (ReportReadErrors(errors, complainer, path)) status = 1;
     }
-    // What a stream held past the limit, or past a failed copy, was never seen.
+    // What a stream held past the limit, or past a failed copy, was never
+    // seen; nor were images past the reader's reach.
     if (const std::optional<std::string> problem = reader.GetStreamProblem()) {
       document.Flush();
       complainer.Complain(path, *problem);
+    }
+    if (reader.GetUnreadImagesOffset() >= 0) {
+      document.Flush();
+      complainer.Complain(path, kImagesPast2GiB);
     }
     if (json) document.EndFile(report::FileProblem(errors, reader));
   }

@@ -178,7 +178,11 @@ FileError OpenFailure(const d88::D88Reader& reader) {
 std::optional<FileError> FileProblem(const ReadErrorLog& errors, const d88::D88Reader& reader) {
   if (errors.Any()) return FileError{FileError::Code::kReadError, errors.FirstOffset(), errors.FirstReason()};
   std::optional<std::string> stream = reader.GetStreamProblem();
-  if (!stream) return std::nullopt;
+  if (!stream) {
+    const std::int64_t unread = reader.GetUnreadImagesOffset();
+    if (unread < 0) return std::nullopt;
+    return FileError{FileError::Code::kImagesPast2GiB, unread, std::nullopt};
+  }
   if (const std::optional<std::int64_t> limit = StreamLimitOf(*stream)) {
     return FileError{FileError::Code::kStreamPastLimit, limit, std::nullopt};
   }
@@ -194,9 +198,11 @@ std::string_view FileErrorCode(FileError::Code code) {
     case FileError::Code::kStreamCopyFailed:
       return "stream_copy_failed";
     case FileError::Code::kStreamPastLimit:
+      return "stream_past_limit";
+    case FileError::Code::kImagesPast2GiB:
       break;
   }
-  return "stream_past_limit";
+  return "images_past_2gib";
 }
 
 Density DensityOf(std::int32_t fm, std::int32_t count) {

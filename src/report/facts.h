@@ -69,10 +69,11 @@ std::string_view RunProblemCode(RunProblem::Why why);
 
 // What of a file could not be opened or read.
 struct FileError {
-  enum class Code { kCannotOpen, kReadError, kStreamCopyFailed, kStreamPastLimit };
+  enum class Code { kCannotOpen, kReadError, kStreamCopyFailed, kStreamPastLimit, kImagesPast2GiB };
   Code code;
   // cannot_open: none; read_error: where the first one met the file;
-  // stream_copy_failed: none; stream_past_limit: the limit in bytes.
+  // stream_copy_failed: none; stream_past_limit: the limit in bytes;
+  // images_past_2gib: where the first image the reader cannot reach starts.
   std::optional<std::int64_t> offset;
   // cannot_open and read_error: the system's words; stream_copy_failed:
   // the whole line for people; stream_past_limit: none.
@@ -81,10 +82,12 @@ struct FileError {
 // Why the reader's last Open failed.
 FileError OpenFailure(const d88::D88Reader& reader);
 // What of the reader's open file could not be read: the first read error
-// that `errors`, the log of the file since it was opened, was told of, or
-// what of a stream was left unread; nullopt when nothing.
+// that `errors`, the log of the file since it was opened, was told of, else
+// what of a stream was left unread, else the images past the reader's
+// reach; nullopt when nothing.
 std::optional<FileError> FileProblem(const ReadErrorLog& errors, const d88::D88Reader& reader);
-// "cannot_open", "read_error", "stream_copy_failed", "stream_past_limit".
+// "cannot_open", "read_error", "stream_copy_failed", "stream_past_limit",
+// "images_past_2gib".
 std::string_view FileErrorCode(FileError::Code code);
 
 enum class Density { kMfm, kFm, kMixed };

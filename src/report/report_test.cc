@@ -25,6 +25,7 @@
 #include "support/expected_cut.h"
 #include "support/faulty_file.h"
 #include "support/json_value.h"
+#include "support/sparse_file.h"
 
 namespace {
 
@@ -459,6 +460,74 @@ TEST(JsonReportTest, TheFileErrorIsTheFirstReadError) {
   EXPECT_EQ(file["error"]["code"].Str(), "read_error");
   EXPECT_EQ(file["error"]["offset"].Int(), second);
   EXPECT_EQ(file["error"]["reason"].Str(), d88test::kBadReadReason);
+}
+
+// Disk A and Disk B of 1 GiB each, then a header 2 GiB into the file,
+// where the reader's offsets do not reach. A read error, if any, in the
+// stretch [badFrom, badTo).
+class PastTheReach : public d88test::SparseFile {
+ public:
+  static constexpr std::int64_t kThird = std::int64_t{2} << 30;
+
+  PastTheReach(std::int64_t badFrom = -1, std::int64_t badTo = -1)
+      : SparseFile(kThird + d88::kHeaderSize), badFrom_(badFrom), badTo_(badTo) {
+    Image diskA = expected::DiskA();
+    Image diskB = expected::DiskB();
+    diskA.diskSize = diskB.diskSize = 1 << 30;
+    Put(0, diskA.Build()).Put(std::int64_t{1} << 30, diskB.Build()).Put(kThird, Image().Build());
+  }
+
+  std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length, std::string& error) override {
+    if (offset < badTo_ && offset + length > badFrom_) {
+      if (offset >= badFrom_) {
+        error = d88test::kBadReadReason;
+        return d88::kReadError;
+      }
+      length = static_cast<std::int32_t>(badFrom_ - offset);
+    }
+    return SparseFile::ReadAt(offset, dest, length, error);
+  }
+
+ private:
+  std::int64_t badFrom_;
+  std::int64_t badTo_;
+};
+
+// Images past the reader's reach are the file's error, unless another came
+// first: one error for each file.
+TEST(JsonReportTest, ImagesPastTheReachOfTheReader) {
+  const std::int64_t bootB = (std::int64_t{1} << 30) + expected::DiskB().TrackOffset(0) + d88::kSectorHeaderSize;
+  const struct {
+    const char* label;
+    std::int64_t badFrom;
+    std::string error;
+  } cases[] = {
+      {"nothing else", -1, "code=images_past_2gib offset=2147483648"},
+      {"after a read error", bootB, "code=read_error offset=" + std::to_string(bootB) + " reason=" +
+                                        d88test::kBadReadReason},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    d88::D88Reader reader;
+    ReadErrorLog errors(reader);
+    ASSERT_TRUE(reader.Open(std::make_unique<PastTheReach>(c.badFrom, c.badFrom < 0 ? -1 : c.badFrom + 16)));
+    std::string document;
+    report::FunctionOutput output([&document](std::string_view piece) { document += piece; });
+    WriteJsonReport(reader, errors, "big.d88", {}, output);
+    const std::optional<JsonValue> value = d88test::ParseJson(document);
+    ASSERT_TRUE(value.has_value()) << document;
+    const JsonValue& file = (*value)["files"][0];
+    EXPECT_EQ(file["images"].items.size(), 2u);
+    std::string error;
+    for (const d88test::JsonMember& member : file["error"].members) {
+      if (member.value.IsNull()) continue;
+      if (!error.empty()) error += ' ';
+      error += member.name + "=" +
+               (member.value.kind == JsonValue::Kind::kString ? member.value.Str() : std::to_string(member.value.Int()));
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(file["error"].members.size(), 3u);
+  }
 }
 
 // An object of codes and numbers, its members in order: "code=empty".

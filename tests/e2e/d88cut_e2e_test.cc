@@ -20,6 +20,7 @@
 #include "d88reader/d88_format.h"
 #include "support/child_process.h"
 #include "support/expected_cut.h"
+#include "support/sparse_file.h"
 #include "support/test_files.h"
 
 namespace {
@@ -347,6 +348,47 @@ TEST_P(ScenarioTest, PrintsAndWritesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ScenarioTest, testing::ValuesIn(kScenarios), NameOf<Scenario>);
+
+// Files of more than 2 GiB, their zeros holes: images of 1 GiB each, and
+// at 2 GiB, where the reader's offsets do not reach, perhaps a header.
+TEST_F(CutProcessTest, ImagesPastTwoGiBAreSaid) {
+  constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+  const auto sized = [](Image image) {
+    image.diskSize = static_cast<std::int32_t>(kGiB);
+    return image;
+  };
+  const std::string line = std::string("d88cut: ") + kImageName + ": images past 2 GiB into the file are not read\n";
+  const struct {
+    const char* label;
+    Image first;
+    Image second;
+    bool third;
+    std::string out;
+    std::string err;
+    Files files;
+  } cases[] = {
+      {"Disk A, Disk B, an image past 2 GiB", sized(expected::DiskA()), sized(expected::DiskB()), true,
+       expected::DiskAOutput() + expected::DiskBOutput(), line, Merge(kFilesA, kFilesB)},
+      {"Disk A, Disk B, and the file ends at 2 GiB", sized(expected::DiskA()), sized(expected::DiskB()), false,
+       expected::DiskAOutput() + expected::DiskBOutput(), "", Merge(kFilesA, kFilesB)},
+      // What was not read may hold a disk of the set: no other line.
+      {"other disks, an image past 2 GiB", sized(expected::PlainDisk()), sized(expected::PlainDisk()), true, "",
+       line, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& name : d88test::ListDirectory(work_.path())) fs::remove(work_ / name);
+    d88test::SparseFile file(2 * kGiB);
+    file.Put(0, c.first.Build()).Put(kGiB, c.second.Build());
+    if (c.third) file.Put(2 * kGiB, Image().Build());
+    file.WriteTo(work_ / kImageName);
+    const Outcome outcome = Cut();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    ExpectFiles(c.files);
+  }
+}
 
 // --- Output files --------------------------------------------------------------
 

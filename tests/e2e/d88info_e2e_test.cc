@@ -21,6 +21,7 @@
 #include "support/child_process.h"
 #include "support/expected_cut.h"
 #include "support/json_value.h"
+#include "support/sparse_file.h"
 #include "support/test_files.h"
 
 namespace {
@@ -337,6 +338,42 @@ TEST_F(InfoTest, JsonStreamErrors) {
     }
     EXPECT_TRUE(fs::is_empty(temporary.path()));
   }
+}
+
+// A file of more than 2 GiB, its zeros holes: Disk A and Disk B of 1 GiB
+// each, then, 2 GiB into the file, where the reader's offsets do not reach,
+// an image header. The report is of the images read; the line on standard
+// error says what was not read, and the document names it.
+TEST_F(InfoTest, ImagesPastTwoGiBAreSaid) {
+  constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+  Image diskA = expected::DiskA();
+  Image diskB = expected::DiskB();
+  diskA.diskSize = diskB.diskSize = static_cast<std::int32_t>(kGiB);
+  d88test::SparseFile(2 * kGiB)
+      .Put(0, diskA.Build())
+      .Put(kGiB, diskB.Build())
+      .Put(2 * kGiB, Image().Build())
+      .WriteTo(work_ / kImageName);
+  const std::string line = std::string("d88info: ") + kImageName + ": images past 2 GiB into the file are not read\n";
+
+  const ChildOutcome text = Info({kImageName});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, std::string(kImageName) + ": 2 images\n" +
+                          "#0  offset 0  size 1073741824  2D  tracks 50  \"\"  Disk A\n" + kDiskAFiles +
+                          "#1  offset 1073741824  size 1073741824  2D  tracks 50  \"\"  Disk B\n" +
+                          "      PLANET 2048/2048  DEMO2 512/512\n");
+  EXPECT_EQ(text.err, line);
+
+  const ChildOutcome json = Info({"--json", kImageName});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, line);
+  const std::optional<d88test::JsonValue> document = d88test::ParseJson(json.out);
+  ASSERT_TRUE(document.has_value()) << json.out;
+  const d88test::JsonValue& file = (*document)["files"][0];
+  EXPECT_EQ(file["images"].items.size(), 2u);
+  EXPECT_EQ(file["error"]["code"].Str(), "images_past_2gib");
+  EXPECT_EQ(file["error"]["offset"].Int(), 2 * kGiB);
+  EXPECT_TRUE(file["error"]["reason"].IsNull());
 }
 
 // A name made to take over the terminal of whoever looks at the file: set the

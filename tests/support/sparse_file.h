@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +47,20 @@ class SparseFile : public d88::RandomAccessFile {
   }
 
   std::int64_t Size() const override { return size_; }
+
+  // Writes the same file to `path`, its zeros as holes where the file system
+  // keeps them so.
+  void WriteTo(const std::filesystem::path& path) const {
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      for (const auto& [start, bytes] : stretches_) {
+        out.seekp(start);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      }
+      if (!out) throw std::runtime_error("cannot write " + path.string());
+    }
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size_));
+  }
 
  private:
   std::int64_t size_;
