@@ -30,6 +30,19 @@ std::optional<std::int64_t> StreamLimitOf(std::string_view problem) {
   return std::nullopt;
 }
 
+// Why an image is not recognised, in words; %s is the number of bytes.
+constexpr std::string_view kNoBootSector = "no boot sector";
+constexpr std::string_view kShortBootSector = "a boot sector of only %s bytes";
+constexpr std::string_view kNoMark = "the boot sector carries neither disk's mark";
+constexpr std::string_view kBootSectorSize = "track 0 sector 1 is %s bytes, not 256";
+static_assert(kSectorBytes == 256, "the words name the boot sector's size");
+
+// `pattern` with `number` for its %s.
+std::string WithNumber(std::string_view pattern, std::int64_t number) {
+  const std::size_t at = pattern.find("%s");
+  return std::string(pattern.substr(0, at)) + std::to_string(number) + std::string(pattern.substr(at + 2));
+}
+
 }  // namespace
 
 std::string_view FileFormatCode(d88::FileFormat format) {
@@ -94,22 +107,39 @@ std::string_view StatusCode(std::uint8_t status) {
   return "other_error";
 }
 
-NotRecognised NotRecognisedOf(std::int32_t delivered) {
-  if (delivered == 0) return {NotRecognised::Why::kNoBootSector, 0};
-  if (delivered < kSectorBytes) return {NotRecognised::Why::kShortBootSector, delivered};
-  return {NotRecognised::Why::kNoMark, delivered};
+NotRecognised NotRecognisedOf(d88::D88Reader& reader, const BootSector& boot) {
+  if (boot.delivered >= kSectorBytes) return {NotRecognised::Why::kNoMark, boot.delivered};
+  if (boot.delivered > 0) return {NotRecognised::Why::kShortBootSector, boot.delivered};
+  // Disks of other systems have a sector 1 of 128 or 1024 bytes where this
+  // set's disks have one of 256: that is no damage, and worth telling apart.
+  d88::TrackRecordWalk walk(reader, kBootTrack);
+  for (d88::TrackRecord record; walk.Next(record);) {
+    if (record.c != CylinderOf(kBootTrack) || record.h != HeadOf(kBootTrack) || record.r != kBootSector ||
+        record.n == kSizeCode) {
+      continue;
+    }
+    // The walk goes on past a record whose count ends a read's walk: a
+    // sector past it is none a read finds.
+    if (reader.GetSectorStatus(kBootTrack, record.c, record.h, record.r, record.n) < 0) break;
+    // A record whose data is 256 bytes all the same is only an odd ID.
+    if (record.dataSize == kSectorBytes) break;
+    return {NotRecognised::Why::kBootSectorSize, record.dataSize};
+  }
+  return {NotRecognised::Why::kNoBootSector, 0};
 }
 
 std::string NotRecognisedText(const NotRecognised& reason) {
   switch (reason.why) {
     case NotRecognised::Why::kNoBootSector:
-      return "no boot sector";
+      return std::string(kNoBootSector);
     case NotRecognised::Why::kShortBootSector:
-      return "a boot sector of only " + std::to_string(reason.bytes) + " bytes";
+      return WithNumber(kShortBootSector, reason.bytes);
+    case NotRecognised::Why::kBootSectorSize:
+      return WithNumber(kBootSectorSize, reason.bytes);
     case NotRecognised::Why::kNoMark:
       break;
   }
-  return "no mark";
+  return std::string(kNoMark);
 }
 
 std::string_view NotRecognisedCode(NotRecognised::Why why) {
@@ -118,6 +148,8 @@ std::string_view NotRecognisedCode(NotRecognised::Why why) {
       return "no_boot_sector";
     case NotRecognised::Why::kShortBootSector:
       return "short_boot_sector";
+    case NotRecognised::Why::kBootSectorSize:
+      return "boot_sector_size";
     case NotRecognised::Why::kNoMark:
       break;
   }

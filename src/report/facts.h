@@ -40,17 +40,25 @@ std::string_view MediaCode(std::int32_t media);
 // "other_error" for the drive's other complaints.
 std::string_view StatusCode(std::uint8_t status);
 
-// Why d88cut passes over an image whose boot sector read delivered some
-// bytes, or that nothing in them says it is.
+// Why d88cut passes over an image of the selected disk: its boot sector
+// read delivered too few bytes, or none because track 0's sector 1 has
+// another size, or nothing in them says which disk it is.
 struct NotRecognised {
-  enum class Why { kNoBootSector, kShortBootSector, kNoMark };
+  enum class Why { kNoBootSector, kShortBootSector, kNoMark, kBootSectorSize };
   Why why;
-  std::int32_t bytes;  // the boot sector's bytes
+  // The boot sector's bytes; for kBootSectorSize those of track 0's sector
+  // 1 (C 0, H 0, R 1) of another size code, as its record gives them.
+  std::int32_t bytes;
 };
-NotRecognised NotRecognisedOf(std::int32_t delivered);
-// "no boot sector", "a boot sector of only N bytes", "no mark".
+// Of the selected disk, whose boot sector read (ReadBootSector) gave `boot`
+// and recognised nothing. Only when that read found no sector does this
+// read more: it walks track 0 for a sector 1 of another size that a read
+// of its own ID would find.
+NotRecognised NotRecognisedOf(d88::D88Reader& reader, const BootSector& boot);
+// "no boot sector", "a boot sector of only N bytes", "the boot sector
+// carries neither disk's mark", "track 0 sector 1 is N bytes, not 256".
 std::string NotRecognisedText(const NotRecognised& reason);
-// "no_boot_sector", "short_boot_sector", "no_mark".
+// "no_boot_sector", "short_boot_sector", "no_mark", "boot_sector_size".
 std::string_view NotRecognisedCode(NotRecognised::Why why);
 
 // Tracks of the selected disk that lead to records.

@@ -131,7 +131,7 @@ void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report
   if (disk != nullptr) {
     line += disk->label;
   } else {
-    Append(line, "not recognised: ", report::NotRecognisedText(report::NotRecognisedOf(boot.delivered)));
+    Append(line, "not recognised: ", report::NotRecognisedText(report::NotRecognisedOf(reader, boot)));
   }
   const std::int32_t bootStatus = report::BadBootStatus(reader, boot);
   if (bootStatus >= 0) Append(line, ", boot sector: ", d88::StatusText(static_cast<std::uint8_t>(bootStatus)));

@@ -169,10 +169,13 @@ void JsonReport::WriteImage(d88::D88Reader& reader, std::int32_t index) {
   if (boot.disk != nullptr) {
     json_.Null();
   } else {
-    const report::NotRecognised reason = report::NotRecognisedOf(boot.delivered);
+    const report::NotRecognised reason = report::NotRecognisedOf(reader, boot);
     json_.Text("{\"code\": ");
     json_.Code(report::NotRecognisedCode(reason.why));
-    if (reason.why == report::NotRecognised::Why::kShortBootSector) json_.Number(", \"bytes\": ", reason.bytes);
+    if (reason.why == report::NotRecognised::Why::kShortBootSector ||
+        reason.why == report::NotRecognised::Why::kBootSectorSize) {
+      json_.Number(", \"bytes\": ", reason.bytes);
+    }
     json_.Text("}");
   }
   json_.Text(", \"boot_status\": ");

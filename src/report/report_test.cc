@@ -327,7 +327,10 @@ TEST(JsonReportTest, ReasonsAndMediaAsCodes) {
   shortBoot.mediaType = 0x10;
   Image other = expected::PlainDisk();
   other.mediaType = 0x30;
-  const std::vector<std::uint8_t> bytes = d88test::BuildFile({noBoot, shortBoot, other});
+  // Track 0 of another system's disk: sectors of 1024 bytes.
+  Image largeSectors = expected::PlainDisk();
+  largeSectors.SetTrack(0, d88test::StandardTrack(0, 8, 3));
+  const std::vector<std::uint8_t> bytes = d88test::BuildFile({noBoot, shortBoot, other, largeSectors});
   const std::string text = TextOf(bytes);
   const JsonValue document = JsonOf(bytes, {});
   const struct {
@@ -340,7 +343,10 @@ TEST(JsonReportTest, ReasonsAndMediaAsCodes) {
       {"  2HD  tracks 50  \"\"  not recognised: no boot sector\n", "no_boot_sector", -1, "2hd", 0x20},
       {"  2DD  tracks 50  \"\"  not recognised: a boot sector of only 100 bytes\n", "short_boot_sector", 100, "2dd",
        0x10},
-      {"  0x30  tracks 50  \"\"  not recognised: no mark\n", "no_mark", -1, "other", 0x30},
+      {"  0x30  tracks 50  \"\"  not recognised: the boot sector carries neither disk's mark\n", "no_mark", -1,
+       "other", 0x30},
+      {"  2D  tracks 50  \"\"  not recognised: track 0 sector 1 is 1024 bytes, not 256\n", "boot_sector_size", 1024,
+       "2d", 0},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].reason);
@@ -352,6 +358,55 @@ TEST(JsonReportTest, ReasonsAndMediaAsCodes) {
       EXPECT_EQ(disk["reason"]["bytes"].Int(), cases[i].bytes);
     }
     ExpectCode(disk["media"], cases[i].media, cases[i].mediaByte);
+  }
+}
+
+// A sector 1 on track 0 of another size is named so, as far as a read of
+// its own ID would find it; otherwise there is no boot sector.
+TEST(JsonReportTest, ASectorOneOfAnotherSize) {
+  // Track 0 with `records` alone.
+  const auto track0 = [](std::vector<d88test::SectorRecord> records) {
+    Image image = expected::PlainDisk();
+    image.SetTrack(0, d88test::Track{std::move(records)});
+    return image;
+  };
+  const auto record = [](std::uint8_t c, std::uint8_t r, std::uint8_t n, int size) {
+    d88test::SectorRecord sector;
+    sector.c = c;
+    sector.r = r;
+    sector.n = n;
+    sector.data.assign(static_cast<std::size_t>(size), 0xE5);
+    return sector;
+  };
+  d88test::SectorRecord endsTheTrack = record(0, 2, 1, 256);
+  endsTheTrack.count = 0;
+  d88test::SectorRecord lies = record(0, 1, 3, 256);
+  lies.dataSize = 1024;  // and the file holds 256 of them
+  const struct {
+    const char* label;
+    Image image;
+    std::string words;
+    std::int64_t bytes;  // -1: no_boot_sector
+  } cases[] = {
+      {"128 bytes", track0({record(0, 1, 0, 128)}), "track 0 sector 1 is 128 bytes, not 256", 128},
+      {"after others", track0({record(0, 2, 3, 1024), record(0, 1, 3, 1024)}),
+       "track 0 sector 1 is 1024 bytes, not 256", 1024},
+      {"its record's size", track0({lies}), "track 0 sector 1 is 1024 bytes, not 256", 1024},
+      {"past a record that ends a read's walk", track0({endsTheTrack, record(0, 1, 3, 1024)}), "no boot sector", -1},
+      {"256 bytes of size code 3", track0({record(0, 1, 3, 256)}), "no boot sector", -1},
+      {"on another cylinder", track0({record(1, 1, 1, 256)}), "no boot sector", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<std::uint8_t> bytes = c.image.Build();
+    EXPECT_NE(TextOf(bytes).find("\"\"  not recognised: " + c.words + "\n"), std::string::npos) << TextOf(bytes);
+    const JsonValue document = JsonOf(bytes, {});
+    const JsonValue& reason = document["files"][0]["images"][0]["reason"];
+    EXPECT_EQ(reason["code"].Str(), c.bytes < 0 ? "no_boot_sector" : "boot_sector_size");
+    EXPECT_EQ(reason.Has("bytes"), c.bytes >= 0);
+    if (c.bytes >= 0) {
+      EXPECT_EQ(reason["bytes"].Int(), c.bytes);
+    }
   }
 }
 

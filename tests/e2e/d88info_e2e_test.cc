@@ -91,7 +91,7 @@ TEST_F(InfoTest, ReportsEachImageAndTheCutOfEachDisk) {
                 "  2D  tracks 50  \"GAME B\"  Disk B\n"
                 "      PLANET 0/2048 (track 45 sector 14 missing)  DEMO2 512/512\n"
                 "#2  offset " + std::to_string(kPlainDisk + diskBSize) +
-                "  size 1089776  2HD  tracks 154  \"DATA\"  not recognised: no mark\n");
+                "  size 1089776  2HD  tracks 154  \"DATA\"  not recognised: the boot sector carries neither disk's mark\n");
 }
 
 TEST_F(InfoTest, EveryWayAnImageIsNotRecognised) {
@@ -104,13 +104,19 @@ TEST_F(InfoTest, EveryWayAnImageIsNotRecognised) {
   // Disk A's mark lies within the first 8 bytes, so 100 bytes are enough.
   Image shortDiskA = expected::DiskA();
   expected::Record(shortDiskA, 0, 1).data.resize(100);
-  WriteImages({noTrack, noSector, shortBoot, expected::PlainDisk(), shortDiskA});
+  Image largeSectors = expected::PlainDisk();
+  largeSectors.SetTrack(0, d88test::StandardTrack(0, 8, 3));
+  WriteImages({noTrack, noSector, shortBoot, expected::PlainDisk(), shortDiskA, largeSectors});
   const ChildOutcome outcome = Info({kImageName});
   EXPECT_EQ(outcome.status, 0);
   const std::string text = outcome.out;
   const std::vector<std::string> reasons = {
-      "not recognised: no boot sector\n", "not recognised: no boot sector\n",
-      "not recognised: a boot sector of only 100 bytes\n", "not recognised: no mark\n", "Disk A\n"};
+      "not recognised: no boot sector\n",
+      "not recognised: no boot sector\n",
+      "not recognised: a boot sector of only 100 bytes\n",
+      "not recognised: the boot sector carries neither disk's mark\n",
+      "Disk A\n",
+      "not recognised: track 0 sector 1 is 1024 bytes, not 256\n"};
   std::size_t from = 0;
   for (const std::string& reason : reasons) {
     SCOPED_TRACE(reason);
@@ -164,7 +170,7 @@ TEST_F(InfoTest, IdsListEachPresentTrackInStoredOrder) {
   EXPECT_EQ(outcome.out,
             "set.d88: 1 image\n"
             "#0  offset 0  size " + std::to_string(kHeader + (16 + 6 + 1) * kRecord + 5 * 16) +
-                "  2D  tracks 4  \"IDS\"  not recognised: no mark\n"
+                "  2D  tracks 4  \"IDS\"  not recognised: the boot sector carries neither disk's mark\n"
                 "      track 0: 16 sectors  C0 H0 R1-16 N1\n"
                 "      track 3: 6 sectors  C1 H1 R1,3,5,2 N1  C1 H1 R4 N2  C1 H1 R6 N1\n"
                 "      track 5: 5 sectors  C0 H0 R1*5 N1\n"
@@ -228,7 +234,7 @@ TEST_F(InfoTest, DamagedDumpAndItsMap) {
       "cut.d88: 2 images\n"
       "#0  offset 0  size 688  2D  tracks 0  \"\"  not recognised: no boot sector\n"
       "#1  offset 688  size " + std::to_string(cutBytes.size()) +
-      "  2D  tracks 2  160-track table  \"CUT\"  not recognised: no mark\n"
+      "  2D  tracks 2  160-track table  \"CUT\"  not recognised: the boot sector carries neither disk's mark\n"
       "      track 0: 2 sectors  MFM  C0 H0 R1-2 N1\n"
       "      track 1: 2 sectors  MFM  C0 H1 R1-2 N2  R1: 256 of 512 bytes  R2: 56 of 512 bytes\n";
   // --map replaces --ids.
