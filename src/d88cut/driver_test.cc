@@ -123,6 +123,9 @@ TEST_F(InProcessTest, RunsRepeatedlyInOneProcess) {
   boot.resize(expected::kMarkAPosition + expected::kMarkA.size() - 1);
   d88test::WriteFile("short.d88", d88test::BuildFile({shortBoot}));
 
+  // In the system's words, which differ from system to system.
+  d88::D88Reader missing;
+  ASSERT_FALSE(missing.Open("missing.d88"));
   const struct {
     const char* file;
     int status;
@@ -131,7 +134,7 @@ TEST_F(InProcessTest, RunsRepeatedlyInOneProcess) {
   } runs[] = {
       {"a.d88", 0, expected::DiskAOutput(), ""},
       {"short.d88", 0, "", expected::NoImageLine("short.d88")},
-      {"missing.d88", 1, "", expected::OpenFailedLines("missing.d88", "No such file or directory")},
+      {"missing.d88", 1, "", expected::OpenFailedLines("missing.d88", missing.GetOpenError())},
       {"short.d88", 0, "", expected::NoImageLine("short.d88")},
       {"b.d88", 0, expected::DiskBOutput(), ""},
       {"a.d88", 0, expected::DiskAOutput(), ""},
