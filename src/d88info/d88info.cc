@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/messages.h"
 #include "console/text_output.h"
 #include "d88reader/d88_reader.h"
 #include "report/facts.h"
@@ -15,9 +16,8 @@
 namespace {
 
 constexpr char kProgramName[] = "d88info";
-constexpr char kUsage[] = "Usage: d88info [--ids] [--map] [--json] FILE...\n";
-constexpr char kHelp[] =
-    "Usage: d88info [--ids] [--map] [--json] FILE...\n"
+constexpr std::string_view kUsage = console::TrNoop("Usage: d88info [--ids] [--map] [--json] FILE...\n");
+constexpr std::string_view kHelp = console::TrNoop(
     "Show what the disk images of each D88 file are, and what d88cut would cut\n"
     "from them. Files are only read.\n"
     "\n"
@@ -39,7 +39,7 @@ constexpr char kHelp[] =
     "  --version  show the version and exit\n"
     "\n"
     "Exit status: 0 when every FILE was reported, 1 when any could not be opened\n"
-    "or read or the report could not be written, 2 for a usage error.\n";
+    "or read or the report could not be written, 2 for a usage error.\n");
 
 // Hands the JSON document to standard output as it is made.
 class StandardOutputDocument : public report::DocumentOutput {
@@ -51,13 +51,18 @@ class StandardOutputDocument : public report::DocumentOutput {
   console::TextOutput& out_;
 };
 
-int UsageError(console::TextOutput& err, const std::string& problem) {
-  err.WriteEscapedNative(std::string(kProgramName) + ": " + problem);
-  err.WriteNative(std::string("\n") + kUsage + "Try 'd88info --help' for more information.\n");
+// "d88info: " and `problem` (words with an argument of the command line).
+int UsageError(console::TextOutput& err, std::string_view problem, std::string_view argument = {}) {
+  err.WriteText(std::string(kProgramName) + ": ");
+  err.WriteMessage(problem, {console::TextOutput::Escaped(argument)});
+  err.WriteText("\n");
+  err.WriteText(err.Tr(kUsage));
+  err.WriteText(err.Tr("Try 'd88info --help' for more information.\n"));
   return 2;
 }
 
-// "d88info: PATH: what" on standard error, after what standard output holds.
+// "d88info: PATH: what" on standard error, after what standard output holds:
+// `what` is the system's or the reader's words.
 void Complain(console::TextOutput& err, std::FILE* out, const char* path, const std::string& what) {
   std::fflush(out);
   err.WriteEscapedNative(std::string(kProgramName) + ": " + path + ": " + what);
@@ -70,9 +75,12 @@ bool ReportReadErrors(console::TextOutput& err, std::FILE* out, const char* path
                       const d88::D88Reader& reader, std::int32_t& reported) {
   if (reader.GetReadErrorCount() == reported) return false;
   reported = reader.GetReadErrorCount();
-  Complain(err, out, path,
-           "read error at offset " + std::to_string(reader.GetLastReadErrorOffset()) + ": " +
-               reader.GetLastReadErrorReason());
+  std::fflush(out);
+  err.WriteEscapedNative(std::string(kProgramName) + ": " + path + ": ");
+  err.WriteMessage(err.Tr("read error at offset %s: %s"),
+                   {console::TextOutput::Text(console::Number(reader.GetLastReadErrorOffset())),
+                    console::TextOutput::Escaped(reader.GetLastReadErrorReason())});
+  err.WriteText("\n");
   return true;
 }
 
@@ -80,7 +88,9 @@ bool ReportReadErrors(console::TextOutput& err, std::FILE* out, const char* path
 // write that failed and status 1.
 int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
   if (out.Finish()) return status;
-  err.WriteNative(std::string(kProgramName) + ": write error: " + std::strerror(out.error()) + "\n");
+  err.WriteText(std::string(kProgramName) + ": ");
+  err.WriteMessage(err.Tr("write error: %s"), {console::TextOutput::Native(std::strerror(out.error()))});
+  err.WriteText("\n");
   std::fflush(nullptr);
   return 1;
 }
@@ -88,8 +98,8 @@ int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
 }  // namespace
 
 int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  console::TextOutput outText(out);
-  console::TextOutput errText(err);
+  console::TextOutput outText(out, console::TextOutput::Style::kLocale);
+  console::TextOutput errText(err, console::TextOutput::Style::kLocale);
   report::Options options;
   bool json = false;
   bool optionsEnded = false;
@@ -107,16 +117,17 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     } else if (argument == "--json") {
       json = true;
     } else if (argument == "--help") {
-      outText.WriteNative(kHelp);
+      outText.WriteText(outText.Tr(kUsage));
+      outText.WriteText(outText.Tr(kHelp));
       return Finish(outText, errText);
     } else if (argument == "--version") {
       outText.WriteNative(std::string(kProgramName) + " " + D88_VERSION + "\n");
       return Finish(outText, errText);
     } else {
-      return UsageError(errText, "unknown option '" + std::string(argument) + "'");
+      return UsageError(errText, errText.Tr("unknown option '%s'"), argument);
     }
   }
-  if (paths.empty()) return UsageError(errText, "no FILE given");
+  if (paths.empty()) return UsageError(errText, errText.Tr("no FILE given"));
 
   d88::D88Reader reader;
   ImageReport text;
@@ -139,7 +150,9 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
       document.BeginFile(path);
     } else {
       outText.WriteEscapedNative(path);
-      outText.WriteNative(": " + std::to_string(count) + (count == 1 ? " image\n" : " images\n"));
+      outText.WriteText(": ");
+      outText.WriteMessage(outText.TrPlural("%s image\n", "%s images\n", count),
+                           {console::TextOutput::Text(console::Number(count))});
     }
     std::int32_t errorsReported = 0;
     if (ReportReadErrors(errText, out, path, reader, errorsReported)) status = 1;

@@ -2,11 +2,23 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 #include "d88reader/d88_format.h"
 #include "d88reader/track_records.h"
 
 namespace report {
+namespace {
+
+using console::Format;
+using console::Number;
+
+}  // namespace
+
+const console::Messages& EnglishWords() {
+  static const console::Messages english(console::Language::kEnglish);
+  return english;
+}
 
 std::string MediaName(std::int32_t media) {
   if (const char* name = d88::MediaTypeName(media)) return name;
@@ -15,10 +27,10 @@ std::string MediaName(std::int32_t media) {
   return text;
 }
 
-std::string NotRecognisedReason(std::int32_t delivered) {
-  if (delivered == 0) return "no boot sector";
-  if (delivered < kSectorBytes) return "a boot sector of only " + std::to_string(delivered) + " bytes";
-  return "no mark";
+std::string NotRecognisedReason(std::int32_t delivered, const console::Messages& words) {
+  if (delivered == 0) return std::string(words.Tr("no boot sector"));
+  if (delivered < kSectorBytes) return Format(words.Tr("a boot sector of only %s bytes"), {Number(delivered)});
+  return std::string(words.Tr("no mark"));
 }
 
 std::int32_t PresentTracks(const d88::D88Reader& reader) {
@@ -27,28 +39,36 @@ std::int32_t PresentTracks(const d88::D88Reader& reader) {
   return tracks;
 }
 
-std::string BootSectorProblem(d88::D88Reader& reader, const BootSector& boot) {
+std::string BootSectorProblem(d88::D88Reader& reader, const BootSector& boot, const console::Messages& words) {
   if (boot.delivered == 0) return "";
   const std::int32_t status = BootSectorStatus(reader);
   if (status < 0 || !d88::IsBadStatus(static_cast<std::uint8_t>(status))) return "";
-  return d88::StatusText(static_cast<std::uint8_t>(status));
+  return StatusWords(static_cast<std::uint8_t>(status), words);
 }
 
-std::string RunProblemText(const RunProblem& problem) {
-  std::string text = "track " + std::to_string(problem.track) + " sector " + std::to_string(problem.sector);
-  const std::string status = problem.status >= 0 ? d88::StatusText(static_cast<std::uint8_t>(problem.status)) : "";
+std::string RunProblemText(const RunProblem& problem, const console::Messages& words) {
+  const Number track(problem.track);
+  const Number sector(problem.sector);
+  const std::string status = problem.status >= 0 ? StatusWords(static_cast<std::uint8_t>(problem.status), words) : "";
   switch (problem.why) {
     case RunProblem::Why::kMissing:
-      return text + " missing";
+      return Format(words.Tr("track %s sector %s missing"), {track, sector});
     case RunProblem::Why::kShort:
-      text += ": " + std::to_string(problem.bytes) + " of " + std::to_string(kSectorBytes) + " bytes";
-      return status.empty() ? text : text + ", " + status;
+      // TRANSLATORS: the track, the sector, the bytes the image holds of
+      // the sector, the bytes a sector has; then, in the second, what the
+      // dump says of the sector ("data CRC error").
+      if (status.empty()) {
+        return Format(words.Tr("track %s sector %s: %s of %s bytes"),
+                      {track, sector, Number(problem.bytes), Number(kSectorBytes)});
+      }
+      return Format(words.Tr("track %s sector %s: %s of %s bytes, %s"),
+                    {track, sector, Number(problem.bytes), Number(kSectorBytes), status});
     case RunProblem::Why::kReadError:
-      return text + ": read error";
+      return Format(words.Tr("track %s sector %s: read error"), {track, sector});
     case RunProblem::Why::kBad:
       break;
   }
-  return text + ": " + status;
+  return Format(words.Tr("track %s sector %s: %s"), {track, sector, status});
 }
 
 std::string FileProblem(const d88::D88Reader& reader) {
@@ -59,9 +79,9 @@ std::string FileProblem(const d88::D88Reader& reader) {
   return reader.GetStreamProblem();
 }
 
-std::string_view DensityName(std::int32_t fm, std::int32_t count) {
+std::string_view DensityName(std::int32_t fm, std::int32_t count, const console::Messages& words) {
   if (fm == 0) return "MFM";
-  return fm == count ? "FM" : "mixed";
+  return fm == count ? "FM" : words.Tr("mixed");
 }
 
 }  // namespace report

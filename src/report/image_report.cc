@@ -5,9 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/messages.h"
 #include "d88reader/d88_format.h"
 
 namespace {
+
+using console::AppendFormatted;
+using console::Number;
 
 // A line longer than this is written out in pieces.
 constexpr std::size_t kLongLine = 64 * 1024;
@@ -77,24 +81,30 @@ ImageReport::ImageReport()
 
 void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report::Options& options,
                         console::TextOutput& out) {
+  const console::Messages& words = out.messages();
   std::string& line = line_;
   line.clear();
   Append(line, "#", index, "  ");
   if (!reader.SelectDisk(index)) {
-    line += "header cannot be read\n";
-    out.WriteNative(line);
+    Append(line, words.Tr("header cannot be read"), "\n");
+    out.WriteText(line);
     return;
   }
   reader.SetSectorRange(kFirstSector, kLastSector);
-  Append(line, "offset ", reader.GetDiskStart(), "  size ", reader.GetDiskSize(), "  ",
-         report::MediaName(reader.GetMediaType()), "  ");
-  if (reader.GetWriteProtect() != 0) line += "write-protected  ";
-  Append(line, "tracks ", report::PresentTracks(reader), "  ");
+  AppendFormatted(line, words.Tr("offset %s"), {Number(reader.GetDiskStart())});
+  line += "  ";
+  AppendFormatted(line, words.Tr("size %s"), {Number(reader.GetDiskSize())});
+  Append(line, "  ", report::MediaName(reader.GetMediaType()), "  ");
+  if (reader.GetWriteProtect() != 0) Append(line, words.Tr("write-protected"), "  ");
+  AppendFormatted(line, words.Tr("tracks %s"), {Number(report::PresentTracks(reader))});
+  line += "  ";
   if (reader.GetTrackTableEntries() != d88::kTrackCount) {
-    Append(line, reader.GetTrackTableEntries(), "-track table  ");
+    // TRANSLATORS: the number of entries of the image's track table.
+    AppendFormatted(line, words.Tr("%s-track table"), {Number(reader.GetTrackTableEntries())});
+    line += "  ";
   }
   line += '"';
-  out.WriteNative(line);
+  out.WriteText(line);
   out.WriteEscapedShiftJis(reader.GetDiskName());
 
   const BootSector boot = ReadBootSector(reader, *run_);
@@ -103,12 +113,12 @@ void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report
   if (disk != nullptr) {
     line += disk->label;
   } else {
-    Append(line, "not recognised: ", report::NotRecognisedReason(boot.delivered));
+    AppendFormatted(line, words.Tr("not recognised: %s"), {report::NotRecognisedReason(boot.delivered, words)});
   }
-  const std::string bootProblem = report::BootSectorProblem(reader, boot);
-  if (!bootProblem.empty()) Append(line, ", boot sector: ", bootProblem);
+  const std::string bootProblem = report::BootSectorProblem(reader, boot, words);
+  if (!bootProblem.empty()) AppendFormatted(line, words.Tr(", boot sector: %s"), {bootProblem});
   line += '\n';
-  out.WriteNative(line);
+  out.WriteText(line);
   if (disk != nullptr) WriteCut(reader, *disk, out);
   if (options.map) {
     WriteMap(reader, out);
@@ -124,10 +134,10 @@ void ImageReport::WriteCut(d88::D88Reader& reader, const DiskKind& disk, console
     const CutOutcome outcome = CutRun(reader, entry, *run_);
     Append(line, "  ", entry.name, " ", outcome.Written(), "/", entry.size);
     RunProblem problem;
-    if (FirstRunProblem(outcome, problem)) Append(line, " (", report::RunProblemText(problem), ")");
+    if (FirstRunProblem(outcome, problem)) Append(line, " (", report::RunProblemText(problem, out.messages()), ")");
   }
   line += '\n';
-  out.WriteNative(line);
+  out.WriteText(line);
 }
 
 void ImageReport::WriteIds(d88::D88Reader& reader, console::TextOutput& out) {
@@ -136,30 +146,46 @@ void ImageReport::WriteIds(d88::D88Reader& reader, console::TextOutput& out) {
     if (!reader.HasTrack(track)) continue;
     const std::int32_t bytes = reader.ReadSectorIds(track, ids_.data(), static_cast<std::int32_t>(ids_.size()));
     const std::int32_t count = bytes / d88::kSectorIdSize;
-    line = "      track ";
-    AppendNumber(line, track);
+    line = "      ";
     if (count == 0) {
-      line += ": no sector header";
+      AppendFormatted(line, out.Tr("track %s: no sector header"), {Number(track)});
     } else {
-      line += ": ";
-      AppendNumber(line, count);
-      line += count == 1 ? " sector" : " sectors";
+      AppendFormatted(line, out.TrPlural("track %s: %s sector", "track %s: %s sectors", count),
+                      {Number(track), Number(count)});
       AppendIds(line, ids_.data(), count);
     }
     line += '\n';
-    out.WriteNative(line);
+    out.WriteText(line);
   }
 }
 
 void ImageReport::FlushLongLine(console::TextOutput& out) {
   if (line_.size() < kLongLine) return;
-  out.WriteNative(line_);
+  out.WriteText(line_);
   line_.clear();
 }
 
 // One line per present track: its records, density and IDs as --ids shows
 // them, then what is odd, record by record, as "R5: data CRC error".
 void ImageReport::WriteMap(d88::D88Reader& reader, console::TextOutput& out) {
+  // A hostile track has tens of thousands of records: each word is looked
+  // up once.
+  const console::Messages& words = out.messages();
+  const std::string_view noHeader = words.Tr("track %s: no sector header");
+  const std::string_view deleted = words.Tr("deleted data");
+  // TRANSLATORS: the cylinder and the head of a sector's ID, which are not
+  // those of the track it is on.
+  const std::string_view otherId = words.Tr("ID says C%s H%s");
+  const std::string_view duplicate = words.Tr("duplicate ID");
+  // TRANSLATORS: the data bytes a sector record holds, and its size code N
+  // (a sector of size code N has 128 << N bytes).
+  const std::string_view hugeSize = words.Tr("%s bytes for N%s");
+  // TRANSLATORS: the data bytes a sector record holds, and the bytes its
+  // size code asks for.
+  const std::string_view shortData = words.Tr("%s of %s bytes");
+  // TRANSLATORS: the number of sectors of its track a sector record gives,
+  // which is not the number the track has.
+  const std::string_view otherCount = words.Tr("count %s");
   std::string& line = line_;
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     if (!reader.HasTrack(track)) continue;
@@ -171,14 +197,16 @@ void ImageReport::WriteMap(d88::D88Reader& reader, console::TextOutput& out) {
       records_.push_back(record);
     }
     const auto count = static_cast<std::int32_t>(records_.size());
-    line = "      track ";
-    AppendNumber(line, track);
+    line = "      ";
     if (count == 0) {
-      line += ": no sector header\n";
-      out.WriteNative(line);
+      AppendFormatted(line, noHeader, {Number(track)});
+      line += '\n';
+      out.WriteText(line);
       continue;
     }
-    Append(line, ": ", count, count == 1 ? " sector  " : " sectors  ", report::DensityName(fm, count));
+    AppendFormatted(line, words.TrPlural("track %s: %s sector", "track %s: %s sectors", count),
+                    {Number(track), Number(count)});
+    Append(line, "  ", report::DensityName(fm, count, words));
     for (std::int32_t i = 0; i < count; ++i) {
       const d88::TrackRecord& record = records_[static_cast<std::size_t>(i)];
       std::uint8_t* id = ids_.data() + i * d88::kSectorIdSize;
@@ -205,32 +233,30 @@ void ImageReport::WriteMap(d88::D88Reader& reader, console::TextOutput& out) {
     for (std::int32_t i = 0; i < count; ++i) {
       const d88::TrackRecord& record = records_[static_cast<std::size_t>(i)];
       bool first = true;
-      const auto odd = [&](const auto&... pieces) {
+      const auto odd = [&](std::string_view pattern, std::initializer_list<std::string_view> arguments) {
         if (first) Append(line, "  R", std::int64_t{record.r}, ": ");
         if (!first) line += ", ";
         first = false;
-        Append(line, pieces...);
+        AppendFormatted(line, pattern, arguments);
       };
-      if (record.IsBad()) odd(d88::StatusText(record.status));
+      if (record.IsBad()) odd(StatusWords(record.status, words), {});
       if (record.deletedMark != 0 || (record.status & d88::kStatusMask) == d88::kStatusDeleted) {
-        odd(std::string_view("deleted data"));
+        odd(deleted, {});
       }
-      if (record.c != cylinder || record.h != head) {
-        odd(std::string_view("ID says C"), std::int64_t{record.c}, std::string_view(" H"), std::int64_t{record.h});
-      }
-      if (duplicate_[static_cast<std::size_t>(i)]) odd(std::string_view("duplicate ID"));
+      if (record.c != cylinder || record.h != head) odd(otherId, {Number(record.c), Number(record.h)});
+      if (duplicate_[static_cast<std::size_t>(i)]) odd(duplicate, {});
       // 128 << N outgrows any data size from N = 9 on, and 64 bits from
       // N = 57 on.
       if (record.n >= kLargestShownSizeCode) {
-        odd(std::int64_t{record.held}, std::string_view(" bytes for N"), std::int64_t{record.n});
+        odd(hugeSize, {Number(record.held), Number(record.n)});
       } else if (const std::int64_t expected = std::int64_t{d88::kSectorSizeBase} << record.n;
                  record.held < expected) {
-        odd(std::int64_t{record.held}, std::string_view(" of "), expected, std::string_view(" bytes"));
+        odd(shortData, {Number(record.held), Number(expected)});
       }
-      if (record.sectorCount != count) odd(std::string_view("count "), std::int64_t{record.sectorCount});
+      if (record.sectorCount != count) odd(otherCount, {Number(record.sectorCount)});
       FlushLongLine(out);
     }
     line += '\n';
-    out.WriteNative(line);
+    out.WriteText(line);
   }
 }
