@@ -29,32 +29,6 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A character set's name without case, "-" or "_": "UTF8", "SHIFTJIS".
-std::string Normalized(std::string_view name) {
-  std::string normal;
-  for (const char c : name) {
-    if (c >= 'a' && c <= 'z') {
-      normal.push_back(static_cast<char>(c - 'a' + 'A'));
-    } else if (c != '-' && c != '_') {
-      normal.push_back(c);
-    }
-  }
-  return normal;
-}
-
-TextOutput::Encoding EncodingNamed(std::string_view name) {
-  const std::string normal = Normalized(name);
-  if (normal == "UTF8") return TextOutput::Encoding::kUtf8;
-  if (normal == "SHIFTJIS" || normal == "SJIS" || normal == "CP932" || normal == "WINDOWS31J" ||
-      normal == "MS932") {
-    return TextOutput::Encoding::kShiftJis;
-  }
-  if (normal == "ANSIX3.41968" || normal == "ASCII" || normal == "USASCII" || normal.empty()) {
-    return TextOutput::Encoding::kAscii;
-  }
-  return TextOutput::Encoding::kOther;
-}
-
 // A sample of the Japanese words: a character set that holds it holds them.
 constexpr char kJapaneseSample[] = "\xE8\xAA\x8D\xE8\xAD\x98\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
                                    "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82";  // 認識できません。
@@ -112,6 +86,32 @@ bool NarrowWhole(const std::wstring& wide, UINT codePage, std::string& out) {
 }
 
 #else
+
+// A character set's name without case, "-" or "_": "UTF8", "SHIFTJIS".
+std::string Normalized(std::string_view name) {
+  std::string normal;
+  for (const char c : name) {
+    if (c >= 'a' && c <= 'z') {
+      normal.push_back(static_cast<char>(c - 'a' + 'A'));
+    } else if (c != '-' && c != '_') {
+      normal.push_back(c);
+    }
+  }
+  return normal;
+}
+
+TextOutput::Encoding EncodingNamed(std::string_view name) {
+  const std::string normal = Normalized(name);
+  if (normal == "UTF8") return TextOutput::Encoding::kUtf8;
+  if (normal == "SHIFTJIS" || normal == "SJIS" || normal == "CP932" || normal == "WINDOWS31J" ||
+      normal == "MS932") {
+    return TextOutput::Encoding::kShiftJis;
+  }
+  if (normal == "ANSIX3.41968" || normal == "ASCII" || normal == "USASCII" || normal.empty()) {
+    return TextOutput::Encoding::kAscii;
+  }
+  return TextOutput::Encoding::kOther;
+}
 
 TextOutput::Device TerminalDevice(std::FILE* stream, TextOutput::Encoding locale) {
   const int descriptor = fileno(stream);
