@@ -250,7 +250,6 @@ class TextOutput::Converter {
     std::string out;
     return Iconv(codeset_.c_str(), "UTF-8", utf8, false, out);
   }
-  const std::string& codeset() const { return codeset_; }
 
  private:
   std::string codeset_;
