@@ -228,6 +228,35 @@ TEST_P(LocaleTest, InfoErrorsAndHelp) {
   EXPECT_EQ(missing.err, "d88info: missing.d88: No such file or directory\n");
 }
 
+// What a file is, in the language: a file that is no D88 file, and why,
+// and a raw 2D image named so on its image line. The JSON of them never
+// changes.
+TEST_P(LocaleTest, InfoSaysWhatAFileIsInTheLanguage) {
+  const bool japanese = GetParam().japanese;
+  d88test::WriteFile(work_ / "empty", {});
+  const std::vector<std::uint8_t> header = expected::DiskA().Build();
+  d88test::WriteFile(work_ / "short", std::vector<std::uint8_t>(header.begin(), header.begin() + 500));
+  d88test::WriteFile(work_ / "a.2d", d88test::BuildRaw2D(expected::Whole2D(expected::DiskA())));
+  const std::vector<std::string> files = {"empty", "short", "a.2d"};
+  const ChildOutcome here = Run(D88INFO_PATH, files);
+  EXPECT_EQ(here.status, 0);
+  EXPECT_EQ(here.err, "");
+  EXPECT_EQ(here.out,
+            japanese ? "empty: D88 ファイルではありません: ファイルが空です\n"
+                       "short: D88 ファイルではありません: 500 バイトしかなく、イメージヘッダの 688 バイトに足りません\n"
+                       "a.2d: イメージ 1 個\n"
+                       "#0  オフセット 0  サイズ 348848  2D  2D ベタイメージ  トラック数 80  \"\"  Disk A\n"
+                       "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n"
+                     : "empty: not a D88 file: the file is empty\n"
+                       "short: not a D88 file: it holds only 500 bytes, fewer than the 688 of an image header\n"
+                       "a.2d: 1 image\n"
+                       "#0  offset 0  size 348848  2D  raw 2D  tracks 80  \"\"  Disk A\n"
+                       "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n");
+  std::vector<std::string> json = {"--json"};
+  json.insert(json.end(), files.begin(), files.end());
+  EXPECT_EQ(Run(D88INFO_PATH, json).out, RunInC(D88INFO_PATH, json).out);
+}
+
 TEST_P(LocaleTest, JsonNeverChanges) {
   const std::vector<std::string> arguments = {"--json", "--map", "set.d88", "missing.d88"};
   const ChildOutcome here = Run(D88INFO_PATH, arguments);
