@@ -46,17 +46,17 @@ int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFil
     return 1;
   }
   // A header that could not be read ends the indexing there.
-  ReportReadErrors(errors, complainer, path);
+  ReportReadErrors(errors, complainer, errText.messages(), path);
 
   const std::int32_t count = imageReader.GetDiskCount();
   for (std::int32_t index = 0; index < count; ++index) {
     // An image that cannot be selected has no boot sector either.
     if (!imageReader.SelectDisk(index)) {
-      ReportReadErrors(errors, complainer, path);
+      ReportReadErrors(errors, complainer, errText.messages(), path);
       continue;
     }
     const DiskKind* disk = ReadBootSector(imageReader, buffer).disk;
-    if (ReportReadErrors(errors, complainer, path)) continue;
+    if (ReportReadErrors(errors, complainer, errText.messages(), path)) continue;
     if (disk != nullptr) {
       outText.WriteShiftJis(disk->announcement);
       CutTable(run, disk->table);

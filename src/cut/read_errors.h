@@ -38,17 +38,19 @@ class ReadErrorLog : public d88::D88Reader::Reporter {
   std::int64_t FirstOffset() const { return first_.offset; }
   const std::string& FirstReason() const { return first_.reason; }
 
-  // Whether errors came since the last TakeLatest.
-  bool Pending() const { return pending_; }
-  // The latest error that came since the last call, as ReadErrorText gives
-  // it; none when no error came.
-  std::optional<std::string> TakeLatest();
-
- private:
+  // Where a read error was, and why, in the system's words.
   struct Error {
     std::int64_t offset = -1;
     std::string reason;
   };
+
+  // Whether errors came since the last TakeLatest.
+  bool Pending() const { return pending_; }
+  // The latest error that came since the last call; none when no error
+  // came.
+  std::optional<Error> TakeLatest();
+
+ private:
 
   d88::D88Reader& reader_;
   d88::D88Reader::Reporter* outer_;
@@ -61,6 +63,7 @@ class ReadErrorLog : public d88::D88Reader::Reporter {
 // errors came to `errors` since the last call, naming the latest of them:
 // a program calls it after each of its steps, and a step that met read
 // errors gets one line, however many it met. True if it wrote one.
-bool ReportReadErrors(ReadErrorLog& errors, const console::Complainer& complainer, std::string_view path);
+bool ReportReadErrors(ReadErrorLog& errors, const console::Complainer& complainer,
+                      const console::Messages& messages, std::string_view path);
 
 #endif  // D88_CUT_READ_ERRORS_H_

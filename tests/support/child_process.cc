@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "support/test_files.h"
@@ -91,12 +92,23 @@ ChildOutcome RunChild(const std::string& program, const std::vector<std::string>
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  std::vector<char*> environment;
-  if (options.environment) {
-    for (const std::string& entry : *options.environment) environment.push_back(const_cast<char*>(entry.c_str()));
-    environment.push_back(nullptr);
+  // Without an environment of its own the child gets the test's, in the C
+  // locale: what the programs say depends on none of the tester's settings.
+  std::vector<std::string> inherited;
+  if (!options.environment) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view variable(*entry);
+      if (variable.starts_with("LANG=") || variable.starts_with("LANGUAGE=") || variable.starts_with("LC_")) continue;
+      inherited.emplace_back(variable);
+    }
+    inherited.emplace_back("LC_ALL=C");
   }
-  char* const* envp = options.environment ? environment.data() : environ;
+  std::vector<char*> environment;
+  for (const std::string& entry : options.environment ? *options.environment : inherited) {
+    environment.push_back(const_cast<char*>(entry.c_str()));
+  }
+  environment.push_back(nullptr);
+  char* const* envp = environment.data();
 
   ScratchDir capture;
   const std::string outPath = (capture / "stdout").string();

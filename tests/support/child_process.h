@@ -29,7 +29,8 @@ struct ChildOptions {
   // /dev/full), or kClosedOutput to start the child with stdout closed.
   int standardOutput = -1;
   int keepOpen = -1;       // a descriptor the child keeps under its number
-  // The child's whole environment; the test's own when not given.
+  // The child's whole environment; when not given, the test's own with the
+  // locale set to C (LC_ALL=C, no LANG, LANGUAGE or other LC_ variable).
   std::optional<std::vector<std::string>> environment;
   // Each on a pseudo-terminal of its own in raw mode, so that its bytes
   // arrive unchanged; otherwise into a file.
