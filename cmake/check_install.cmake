@@ -1,15 +1,17 @@
 # Installs a build into a scratch prefix and checks what lands there: exactly
-# each program and its man page and the JSON Schema of d88info's document,
-# the man pages and the schema as written, the man pages free of groff
-# warnings, and programs that run (when they are built for this host).
+# each program, its man page in English and in Japanese, the Japanese
+# catalogue and the JSON Schema of d88info's document; the man pages and the
+# schema as written, the man pages free of groff warnings; and programs that
+# run, in English and, with the catalogue found from where they are
+# installed, in Japanese (when they are built for this host).
 #
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAMS=d88cut[,NAME...]
-#         -DMAN_SOURCE_DIR=doc -DBINDIR=bin -DMANDIR=share/man
+#         -DMAN_SOURCE_DIR=doc -DBINDIR=bin -DMANDIR=share/man -DLOCALEDIR=share/locale
 #         -DSCHEMA=doc/d88info.schema.json -DSCHEMA_DIR=share/d88cut
 #         [-DEXECUTABLE_SUFFIX=.exe] [-DRUN_PROGRAMS=ON] [-DGROFF=/usr/bin/groff]
 #         -P check_install.cmake
 
-foreach(variable BUILD_DIR PREFIX PROGRAMS MAN_SOURCE_DIR BINDIR MANDIR SCHEMA SCHEMA_DIR)
+foreach(variable BUILD_DIR PREFIX PROGRAMS MAN_SOURCE_DIR BINDIR MANDIR LOCALEDIR SCHEMA SCHEMA_DIR)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} is not set")
   endif()
@@ -24,9 +26,10 @@ if(NOT result EQUAL 0)
 endif()
 
 get_filename_component(schema_name "${SCHEMA}" NAME)
-set(expected "${SCHEMA_DIR}/${schema_name}")
+set(expected "${SCHEMA_DIR}/${schema_name}" "${LOCALEDIR}/ja/LC_MESSAGES/d88cut.mo")
 foreach(program IN LISTS programs)
-  list(APPEND expected "${BINDIR}/${program}${EXECUTABLE_SUFFIX}" "${MANDIR}/man1/${program}.1")
+  list(APPEND expected "${BINDIR}/${program}${EXECUTABLE_SUFFIX}" "${MANDIR}/man1/${program}.1"
+       "${MANDIR}/ja/man1/${program}.1")
 endforeach()
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
@@ -42,20 +45,30 @@ if(NOT result EQUAL 0)
 endif()
 
 foreach(program IN LISTS programs)
-  set(man_page "${PREFIX}/${MANDIR}/man1/${program}.1")
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${MAN_SOURCE_DIR}/${program}.1" "${man_page}"
-                  RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "the installed ${program}.1 differs from ${MAN_SOURCE_DIR}/${program}.1")
-  endif()
-
-  if(GROFF)
-    execute_process(COMMAND "${GROFF}" -man -ww -z "${man_page}"
-                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0 OR NOT output STREQUAL "")
-      message(FATAL_ERROR "groff -man -ww -z ${program}.1: ${result}\n${output}")
+  # English, and Japanese: UTF-8 (-k), laid out as a UTF-8 terminal shows it.
+  foreach(language IN ITEMS "" ja)
+    if(language STREQUAL "")
+      set(page "${program}.1")
+      set(groff_options -man -ww -z)
+    else()
+      set(page "${language}/${program}.1")
+      set(groff_options -k -Tutf8 -man -ww -z)
     endif()
-  endif()
+    set(man_page "${PREFIX}/${MANDIR}/${language}/man1/${program}.1")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${MAN_SOURCE_DIR}/${page}" "${man_page}"
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "the installed ${page} differs from ${MAN_SOURCE_DIR}/${page}")
+    endif()
+
+    if(GROFF)
+      execute_process(COMMAND "${GROFF}" ${groff_options} "${man_page}"
+                      RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+      if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+        message(FATAL_ERROR "groff ${groff_options} ${page}: ${result}\n${output}")
+      endif()
+    endif()
+  endforeach()
 
   if(RUN_PROGRAMS)
     # Without arguments each program prints its usage line and fails: d88cut
@@ -67,6 +80,15 @@ foreach(program IN LISTS programs)
     endif()
   endif()
 endforeach()
+if(RUN_PROGRAMS)
+  # The catalogue is found beside the installed program: d88info's usage
+  # line in Japanese.
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=ja_JP.UTF-8 LANGUAGE=
+                          "${PREFIX}/${BINDIR}/d88info" RESULT_VARIABLE result ERROR_VARIABLE usage)
+  if(NOT result EQUAL 2 OR NOT usage MATCHES "\n使い方: d88info ")
+    message(FATAL_ERROR "installed d88info in Japanese: status ${result}, stderr: ${usage}")
+  endif()
+endif()
 if(NOT GROFF)
   message(STATUS "groff not found: man pages not checked for warnings")
 endif()

@@ -3,7 +3,8 @@
 # CPACK_D88CUT_PROGRAMS with CPACK_D88CUT_DATA_FILES or, in the reader's dev
 # package, those in
 # CPACK_D88READER_DEV_FILES, or the web page's CPACK_D88CUT_SITE_FILES; and
-# that each Windows program needs no DLL beside it.
+# that each Windows program needs no DLL beside it and carries its version
+# information and manifest, and the zip's README.txt is a text for Windows.
 cmake_policy(VERSION 3.25)
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
@@ -12,10 +13,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     list(TRANSFORM CPACK_D88READER_DEV_FILES PREPEND usr/ OUTPUT_VARIABLE expected)
   elseif(package MATCHES "\\.deb$")
     foreach(program IN LISTS CPACK_D88CUT_PROGRAMS)
-      list(APPEND expected usr/bin/${program} usr/share/man/man1/${program}.1.gz)
+      list(APPEND expected usr/bin/${program} usr/share/man/man1/${program}.1.gz
+           usr/share/man/ja/man1/${program}.1.gz)
     endforeach()
     list(APPEND expected usr/share/doc/d88cut/copyright usr/share/doc/d88cut/changelog.gz
-         ${CPACK_D88CUT_DATA_FILES})
+         usr/share/locale/ja/LC_MESSAGES/d88cut.mo ${CPACK_D88CUT_DATA_FILES})
   endif()
   if(package MATCHES "\\.deb$")
     set(tarball ${CPACK_TOPLEVEL_DIRECTORY}/check-files.tar)
@@ -65,7 +67,32 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       if(NOT result EQUAL 0 OR dlls STREQUAL "" OR dlls MATCHES "DLL Name: lib")
         message(FATAL_ERROR "check_package: ${program}.exe: objdump status ${result}, imports ${dlls}")
       endif()
+      # Its resources as windres reads them back.
+      execute_process(COMMAND ${CPACK_D88CUT_WINDRES} -i ${unpacked}/${CPACK_PACKAGE_FILE_NAME}/${program}.exe -O rc
+                      OUTPUT_VARIABLE resources RESULT_VARIABLE result)
+      foreach(expected_text "VALUE \"ProductName\", \"d88cut\""
+                            "VALUE \"ProductVersion\", \"${CPACK_PACKAGE_VERSION}\""
+                            "VALUE \"OriginalFilename\", \"${program}.exe\"" "MIT License"
+                            "requestedExecutionLevel level=\"\"asInvoker\"\""
+                            "supportedOS Id=\"\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"\""
+                            "<longPathAware xmlns=\"\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\"\">true")
+        string(FIND "${resources}" "${expected_text}" at)
+        if(NOT result EQUAL 0 OR at EQUAL -1)
+          message(FATAL_ERROR "check_package: ${program}.exe: no ${expected_text} in its resources (windres ${result})")
+        endif()
+      endforeach()
     endforeach()
+    # For Notepad on any Windows: UTF-8 with its byte order mark, CR LF.
+    # (file(READ) as text would drop the CRs: the bytes, in hexadecimal.)
+    file(READ ${unpacked}/${CPACK_PACKAGE_FILE_NAME}/README.txt readme HEX)
+    string(REGEX REPLACE "(..)" "\\1 " readme "${readme}")
+    string(REGEX MATCHALL " 0a" line_feeds " ${readme}")
+    string(REGEX MATCHALL "0d 0a" line_ends "${readme}")
+    list(LENGTH line_feeds line_feeds)
+    list(LENGTH line_ends line_ends)
+    if(NOT readme MATCHES "^ef bb bf " OR NOT readme MATCHES "0d 0a $" OR NOT line_feeds EQUAL line_ends)
+      message(FATAL_ERROR "check_package: README.txt is not UTF-8 with a byte order mark and CR LF line ends")
+    endif()
     file(REMOVE_RECURSE ${unpacked})
   endif()
   message(STATUS "check_package: ${package} holds what it should")

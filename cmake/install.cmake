@@ -6,11 +6,16 @@
 #   deb      the same with the man pages gzipped, and the copyright file and
 #            changelog in share/doc/d88cut; CPack makes the .deb
 #   zip      NAME.exe, NAME.txt (the man page as text), d88info.schema.json,
-#            README.txt and LICENSE.txt in one folder; CPack makes the .zip
-#            for Windows
+#            README.txt (for Windows users, packaging/windows/README.txt) and
+#            LICENSE.txt in one folder; CPack makes the .zip for Windows
 #
 # The schema is data, not documentation: scripts validate documents with it,
 # and Debian lets a system leave /usr/share/doc out.
+#
+# The plain and deb layouts hold the Japanese words too: the programs'
+# catalogue share/locale/ja/LC_MESSAGES/d88cut.mo, which they find from
+# their own folder, and the man pages doc/ja/NAME.1 in share/man/ja/man1.
+# Windows programs carry their catalogue.
 #
 # Besides, in every layout, the component dev: the reader library for other
 # programs, installed only when asked for (cmake --install BUILD --component
@@ -59,6 +64,12 @@ if(D88CUT_PACKAGE STREQUAL "")
   endforeach()
   install(FILES ${D88CUT_SCHEMA} DESTINATION ${D88CUT_DATA_DIR})
 
+  # Japanese.
+  install(FILES ${D88CUT_JA_CATALOGUE} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/ja/LC_MESSAGES)
+  foreach(program IN LISTS D88CUT_PROGRAMS)
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/ja/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
+  endforeach()
+
   if(D88CUT_BUILD_TESTS)
     # A list cannot pass through add_test intact: commas instead of semicolons.
     list(JOIN D88CUT_PROGRAMS "," programs)
@@ -72,6 +83,7 @@ if(D88CUT_PACKAGE STREQUAL "")
                      -DMANDIR=${CMAKE_INSTALL_MANDIR}
                      -DSCHEMA=${D88CUT_SCHEMA}
                      -DSCHEMA_DIR=${D88CUT_DATA_DIR}
+                     -DLOCALEDIR=${CMAKE_INSTALL_LOCALEDIR}
                      -DEXECUTABLE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}
                      -DRUN_PROGRAMS=$<NOT:$<BOOL:${CMAKE_CROSSCOMPILING}>>
                      -DGROFF=${D88CUT_GROFF}
@@ -120,12 +132,12 @@ set(doc_files)
 function(d88cut_doc_file input output format)
   add_custom_command(OUTPUT ${doc_dir}/${output}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${doc_dir}/${output} -DFORMAT=${format}
-            -DGROFF=${D88CUT_GROFF} -P ${PROJECT_SOURCE_DIR}/cmake/doc_file.cmake
+            -DGROFF=${D88CUT_GROFF} -DVERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/doc_file.cmake
     DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/doc_file.cmake
     VERBATIM)
   set(doc_files ${doc_files} ${doc_dir}/${output} PARENT_SCOPE)
 endfunction()
-file(MAKE_DIRECTORY ${doc_dir})
+file(MAKE_DIRECTORY ${doc_dir} ${doc_dir}/ja)
 
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.+)$")
@@ -143,6 +155,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
 # For check_package.cmake, which sees only CPACK_ variables.
 set(CPACK_D88CUT_PROGRAMS ${D88CUT_PROGRAMS})
 set(CPACK_D88CUT_OBJDUMP ${CMAKE_OBJDUMP})
+set(CPACK_D88CUT_WINDRES ${CMAKE_RC_COMPILER})
 
 if(D88CUT_PACKAGE STREQUAL "deb")
   # The changelog's latest entry names the version being packaged.
@@ -167,6 +180,15 @@ if(D88CUT_PACKAGE STREQUAL "deb")
   install(FILES ${D88CUT_SCHEMA} DESTINATION ${D88CUT_DATA_DIR} COMPONENT programs)
   set(CPACK_D88CUT_DATA_FILES usr/${D88CUT_DATA_DIR}/d88info.schema.json)
   d88cut_doc_file(${PROJECT_SOURCE_DIR}/packaging/changelog changelog.gz gz)
+
+  # Japanese.
+  install(FILES ${D88CUT_JA_CATALOGUE} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/ja/LC_MESSAGES
+          COMPONENT programs)
+  foreach(program IN LISTS D88CUT_PROGRAMS)
+    d88cut_doc_file(${PROJECT_SOURCE_DIR}/doc/ja/${program}.1 ja/${program}.1.gz gz)
+    install(FILES ${doc_dir}/ja/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1
+            COMPONENT programs)
+  endforeach()
 
   # Debian's machine-readable copyright format; Debian calls the MIT licence Expat.
   string(STRIP "${license_text}" license_text)
@@ -249,7 +271,8 @@ else()
   endforeach()
   install(FILES ${D88CUT_SCHEMA} DESTINATION .)
   set(CPACK_D88CUT_DATA_FILES d88info.schema.json)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+  d88cut_doc_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt README.txt windows)
+  install(FILES ${doc_dir}/README.txt DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   set(CPACK_GENERATOR ZIP)
 endif()

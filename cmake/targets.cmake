@@ -46,3 +46,21 @@ function(d88_add_program name main)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
+
+# On Windows, NAME.exe's version information (product, `description`, the
+# project's version, the licence) and application manifest (asInvoker,
+# Windows 10 and 11, long paths), compiled by windres; nothing elsewhere.
+function(d88_windows_resources name description)
+  if(NOT WIN32)
+    return()
+  endif()
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+  string(REGEX MATCH "Copyright \\(c\\) [^\n]+" COPYRIGHT "${license}")
+  set(NAME ${name})
+  set(DESCRIPTION ${description})
+  set(MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${name}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc @ONLY)
+  target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}.rc PROPERTIES OBJECT_DEPENDS ${MANIFEST})
+endfunction()

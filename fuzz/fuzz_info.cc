@@ -20,10 +20,15 @@
 // thousands of records), seconds of work under the sanitizers; IDs are
 // numbers, and the names and paths that could carry control bytes are
 // reported either way.
+//
+// The report is the one scripts read whatever the environment: in the C
+// locale, English words and names as the file's bytes (d88info writes in
+// the locale's language and character set).
 
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -106,6 +111,11 @@ void CheckHarmless(const std::string& text) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  setenv("LC_ALL", "C", 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Capture out;

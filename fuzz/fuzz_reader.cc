@@ -253,7 +253,7 @@ void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments&
   // A read error that keeps the judgement from being made reads a raw 2D
   // image as the D88 file it is not: nothing to compare.
   if (faulty.GetFileFormat() != sound.GetFileFormat()) {
-    fuzz::Check(faulty.GetReadErrorCount() > 0, "only a read error changes how a file is read");
+    fuzz::Check(!faultyErrors.errors.empty(), "only a read error changes how a file is read");
     return;
   }
   const std::int32_t count = faulty.GetDiskCount();

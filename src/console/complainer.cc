@@ -20,4 +20,22 @@ void Complainer::Complain(std::string_view path, std::string_view what) const {
   err_.WriteNative(line);
 }
 
+void Complainer::Complain(std::string_view path, std::string_view pattern,
+                          std::initializer_list<TextOutput::Piece> pieces) const {
+  out_.Flush();
+  err_.WriteNative(std::string(program_) + ": ");
+  if (style_ == PathStyle::kEscaped) {
+    err_.WriteEscapedNative(path);
+  } else {
+    err_.WriteEchoedNative(path);
+  }
+  err_.WriteNative(": ");
+  err_.WriteMessage(pattern, pieces);
+  err_.WriteNative("\n");
+}
+
+TextOutput::Piece Complainer::Native(std::string_view text) const {
+  return style_ == PathStyle::kEscaped ? TextOutput::Escaped(text) : TextOutput::Native(text);
+}
+
 }  // namespace console

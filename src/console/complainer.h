@@ -4,6 +4,7 @@
 #ifndef D88_CONSOLE_COMPLAINER_H_
 #define D88_CONSOLE_COMPLAINER_H_
 
+#include <initializer_list>
 #include <string_view>
 
 #include "console/text_output.h"
@@ -30,8 +31,16 @@ class Complainer {
   Complainer(std::string_view program, TextOutput& out, TextOutput& err, PathStyle style)
       : program_(program), out_(out), err_(err), style_(style) {}
 
-  // "PROGRAM: PATH: what" and a line end.
+  // "PROGRAM: PATH: what" and a line end; `what` is the system's or the
+  // reader's words, written as the path is.
   void Complain(std::string_view path, std::string_view what) const;
+  // The same with the program's words: `pattern` with its pieces, as
+  // TextOutput::WriteMessage writes them.
+  void Complain(std::string_view path, std::string_view pattern,
+                std::initializer_list<TextOutput::Piece> pieces) const;
+  // How this program shows text of the command line or the system in its
+  // lines: a piece for `text`.
+  TextOutput::Piece Native(std::string_view text) const;
 
  private:
   std::string_view program_;

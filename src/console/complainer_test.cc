@@ -58,4 +58,37 @@ TEST(ComplainerTest, EachProgramKeepsItsWayIntoAFile) {
   }
 }
 
+// The program's words with pieces of the system's words in them: each
+// program's line is the one the plain form writes of the same text.
+TEST(ComplainerTest, AMessageWithPiecesIsThePlainLine) {
+  const std::string path = "dir/\x1B[2Jname.d88";
+  const std::string reason = "in /tmp/\x07x";
+  for (const console::PathStyle style : {console::PathStyle::kEchoed, console::PathStyle::kEscaped}) {
+    SCOPED_TRACE(style == console::PathStyle::kEchoed ? "echoed" : "escaped");
+    std::string lines[2];
+    for (int form = 0; form < 2; ++form) {
+      std::FILE* out = std::tmpfile();
+      std::FILE* err = std::tmpfile();
+      ASSERT_NE(out, nullptr);
+      ASSERT_NE(err, nullptr);
+      {
+        console::TextOutput outText(out);
+        console::TextOutput errText(err);
+        const console::Complainer complainer("prog", outText, errText, style);
+        if (form == 0) {
+          complainer.Complain(path, "read error at offset 5: " + reason);
+        } else {
+          complainer.Complain(path, "read error at offset %s: %s",
+                              {console::TextOutput::Text("5"), complainer.Native(reason)});
+        }
+        errText.Finish();
+      }
+      lines[form] = Contents(err);
+      std::fclose(out);
+      std::fclose(err);
+    }
+    EXPECT_EQ(lines[1], lines[0]);
+  }
+}
+
 }  // namespace

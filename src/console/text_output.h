@@ -8,13 +8,23 @@
 // Windows console gets it through the console's Unicode output
 // (WriteConsoleW), whatever its code page. Each stream decides for itself
 // once, when its TextOutput is made.
+//
+// That is d88cut's way (Style::kShiftJisLines), and its own words in the
+// user's language go the same way. d88info writes for people alone
+// (Style::kLocale): its words, paths and disk names go out in the
+// character set of the locale, to a terminal, a pipe or a file alike, so
+// that each stream holds one encoding.
 
 #ifndef D88_CONSOLE_TEXT_OUTPUT_H_
 #define D88_CONSOLE_TEXT_OUTPUT_H_
 
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "console/messages.h"
 
 namespace console {
 
@@ -28,12 +38,36 @@ class TextOutput {
     kWindowsConsole,     // UTF-16 through WriteConsoleW
   };
 
-  explicit TextOutput(std::FILE* stream);
-  ~TextOutput() = default;
+  // Which character set the stream's text goes out in.
+  enum class Style {
+    kShiftJisLines,  // as d88cut's lines: Shift_JIS but on a UTF-8 terminal or a console
+    kLocale,         // the locale's character set (on Windows the ANSI code page) but on a console
+  };
+
+  // The character set the stream's text goes out in.
+  enum class Encoding {
+    kShiftJis,
+    kUtf8,
+    kConsole,  // UTF-16 through WriteConsoleW
+    kAscii,    // the C locale's: the words in English, other bytes as they are
+    kOther,    // the locale's own, converted to (iconv, or the ANSI code page)
+  };
+
+  explicit TextOutput(std::FILE* stream, Style style = Style::kShiftJisLines);
+  ~TextOutput();
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
 
   Device device() const { return device_; }
+  Encoding encoding() const { return encoding_; }
+
+  // The words in the user's language where the stream's character set can
+  // show that language, in English otherwise.
+  const Messages& messages() const { return messages_; }
+  std::string_view Tr(std::string_view msgid) const { return messages_.Tr(msgid); }
+  std::string_view TrPlural(std::string_view singular, std::string_view plural, std::int64_t n) const {
+    return messages_.TrPlural(singular, plural, n);
+  }
 
   // False once a write to the stream has failed; nothing is written after
   // that. Flush hands what the stream buffers on, and Finish besides says
@@ -46,14 +80,17 @@ class TextOutput {
   bool failed() const { return failed_; }
   int error() const { return error_; }
 
-  // Writes Shift_JIS text (ASCII is part of it). A byte that does not
-  // convert shows as U+FFFD on a UTF-8 terminal.
+  // Writes Shift_JIS text (ASCII is part of it) in the stream's character
+  // set. A byte that does not convert shows as U+FFFD in UTF-8.
   void WriteShiftJis(std::string_view text);
 
-  // Writes text in the encoding of the command line, such as a path: as it
-  // is, except on Windows, where the command line is taken as UTF-8 and goes
-  // to a console as Unicode and elsewhere in the ANSI code page, as the
-  // program's arguments came before.
+  // Writes text in the encoding of the command line, such as a path, or of
+  // the system's words. On POSIX that is the locale's character set: as it
+  // is, except into a Shift_JIS stream, which gets it in Shift_JIS when all
+  // of it converts. On Windows the command line is taken as UTF-8 and goes
+  // to a console as Unicode, and elsewhere in the stream's code page when
+  // all of it converts, else in the ANSI code page, as the program's
+  // arguments came before.
   void WriteNative(std::string_view text);
 
   // Writes bytes that came from a file and may be anything, such as a disk
@@ -69,20 +106,60 @@ class TextOutput {
   // Windows console, which is given it as Unicode.
   void WriteUtf8(std::string_view text);
 
+  // Writes the program's words, UTF-8 (such as Tr gives), in the stream's
+  // character set; a character that set lacks shows as "?".
+  void WriteText(std::string_view text);
+
+  // A piece of a message line: the program's words (WriteText), or text of
+  // the command line or the system (WriteNative, WriteEchoedNative,
+  // WriteEscapedNative).
+  struct Piece {
+    enum class Kind { kText, kNative, kEchoedNative, kEscapedNative };
+    Kind kind;
+    std::string_view text;
+  };
+  static Piece Text(std::string_view text) { return {Piece::Kind::kText, text}; }
+  static Piece Native(std::string_view text) { return {Piece::Kind::kNative, text}; }
+  static Piece Echoed(std::string_view text) { return {Piece::Kind::kEchoedNative, text}; }
+  static Piece Escaped(std::string_view text) { return {Piece::Kind::kEscapedNative, text}; }
+
+  // Writes `pattern` (words, as WriteText) with its references (%s, %2$s;
+  // see messages.h) replaced by `pieces`, each written its own way.
+  void WriteMessage(std::string_view pattern, std::initializer_list<Piece> pieces);
+
   // Writes text the user gave, such as a path, as it is into a pipe or a
   // file, where scripts read it, and escaped on a terminal, which would act
   // on its control bytes.
   void WriteEchoedNative(std::string_view text);
 
  private:
+  class Converter;
+
   void WriteBytes(std::string_view text);
   void NoteFailure();
+  void WritePiece(const Piece& piece);
 
   std::FILE* stream_;
   bool failed_ = false;
   int error_ = 0;
   Device device_ = Device::kBytes;
+  Encoding encoding_ = Encoding::kShiftJis;
+  // The locale's character set, which native text (paths, the system's
+  // words) is in on POSIX.
+  Encoding localeEncoding_ = Encoding::kAscii;
+  std::string localeCodeset_;  // its name for iconv
+  std::unique_ptr<Converter> converter_;
+  Messages messages_;
 };
+
+// The character set of the environment's locale for text (LC_ALL, LC_CTYPE,
+// LANG, the first set, as the C library reads them): UTF-8 when the name
+// says so (ja_JP.UTF-8, en_US.utf8), even where that locale is not
+// installed; otherwise the installed locale's; for the C locale, or one not
+// installed, kAscii. `codeset` gets the name iconv knows it by. POSIX only.
+#ifndef _WIN32
+TextOutput::Encoding LocaleEncoding(std::string* codeset = nullptr);
+#endif
 
 // Shift_JIS text with every byte that is not part of a character written as
 // "\xNN", and "\" and "\"" with a backslash before them. Characters are

@@ -97,6 +97,10 @@ std::string ShiftJisToUtf8(std::string_view bytes) {
   return d88::port::ToUtf8(wide);
 }
 
+std::string Utf8ToShiftJis(std::string_view text) {
+  return d88::port::Narrow(d88::port::ToWide(ValidUtf8(text), CP_UTF8), 932);
+}
+
 #else
 
 std::string ShiftJisToUtf8(std::string_view bytes) {
@@ -128,6 +132,35 @@ std::string ShiftJisToUtf8(std::string_view bytes) {
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
   // What iconv made is UTF-8; the check costs little and keeps a promise.
   return ValidUtf8(out);
+}
+
+std::string Utf8ToShiftJis(std::string_view text) {
+  static const iconv_t converter = [] {
+    const iconv_t cp932 = iconv_open("CP932", "UTF-8");
+    return cp932 != reinterpret_cast<iconv_t>(-1) ? cp932 : iconv_open("SHIFT_JIS", "UTF-8");
+  }();
+  if (converter == reinterpret_cast<iconv_t>(-1)) return text.empty() ? std::string() : std::string("?");
+  const std::string valid = ValidUtf8(text);
+  std::string out;
+  char* in = const_cast<char*>(valid.data());
+  std::size_t inLeft = valid.size();
+  char chunk[256];
+  while (inLeft > 0) {
+    char* next = chunk;
+    std::size_t outLeft = sizeof chunk;
+    const std::size_t result = iconv(converter, &in, &inLeft, &next, &outLeft);
+    out.append(chunk, static_cast<std::size_t>(next - chunk));
+    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    // A character CP932 lacks: skip the whole of it.
+    out.push_back('?');
+    std::size_t skip = 1;
+    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+    in += skip;
+    inLeft -= skip;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  return out;
 }
 
 #endif

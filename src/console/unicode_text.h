@@ -14,6 +14,10 @@ namespace console {
 // character becomes U+FFFD.
 std::string ShiftJisToUtf8(std::string_view bytes);
 
+// UTF-8 text in Shift_JIS (CP932); a character that CP932 lacks, or a byte
+// that is not UTF-8, becomes "?".
+std::string Utf8ToShiftJis(std::string_view text);
+
 // `text` with each byte that is not part of a valid UTF-8 sequence (a
 // stray continuation byte, a sequence cut short, an overlong form, a
 // surrogate, a code point past U+10FFFF) replaced by U+FFFD.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "console/messages.h"
 #include "d88reader/track_records.h"
 
 bool CutFile(const CutContext& run, const CutEntry& entry) {
@@ -12,7 +13,7 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
   const CutOutcome outcome = CutRun(run.reader, entry, run.buffer);
   // Bytes a failing disk would not give are not the file's: none is written.
   if (outcome.readError) {
-    ReportReadErrors(run.errors, run.Complainer(), run.path);
+    ReportReadErrors(run.errors, run.Complainer(), run.err.messages(), run.path);
     return false;
   }
   if (outcome.delivered <= 0) return false;
@@ -22,9 +23,13 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
   // drive that made the dump could not read this sector.
   if (outcome.badIndex >= 0) {
     run.out.Flush();
-    run.err.WriteNative("d88cut: " + name + ": track " + std::to_string(outcome.badTrack) + " sector " +
-                        std::to_string(outcome.badSector) +
-                        " is marked in the image: " + d88::StatusText(outcome.badStatus) + "\n");
+    run.err.WriteText("d88cut: " + name + ": ");
+    // TRANSLATORS: a sector the drive that made the dump could not read;
+    // the last argument is a status such as "data CRC error".
+    run.err.WriteText(console::Format(run.err.Tr("track %s sector %s is marked in the image: %s"),
+                                      {console::Number(outcome.badTrack), console::Number(outcome.badSector),
+                                       StatusWords(outcome.badStatus, run.err.messages())}));
+    run.err.WriteText("\n");
   }
 
   // The buffer past what was delivered holds bytes of earlier reads, or of
@@ -32,15 +37,22 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
   const bool complete = outcome.Complete(entry);
   if (!complete) {
     run.out.Flush();  // keeps the lines in order where both streams meet
-    run.err.WriteNative("d88cut: " + name + ": only " + std::to_string(outcome.usable) + " of " +
-                        std::to_string(entry.size) + " bytes could be read\n");
+    run.err.WriteText("d88cut: " + name + ": ");
+    // TRANSLATORS: the bytes read of the file, then the file's size.
+    run.err.WriteText(console::Format(run.err.Tr("only %s of %s bytes could be read"),
+                                      {console::Number(outcome.usable), console::Number(entry.size)}));
+    run.err.WriteText("\n");
   }
 
   std::string reason;
   if (!run.files.Write(name, run.buffer.data() + entry.offset,
                       static_cast<std::size_t>(outcome.usable), reason)) {
     run.out.Flush();
-    run.err.WriteNative("d88cut: cannot write " + name + ": " + reason + "\n");
+    run.err.WriteText("d88cut: ");
+    // TRANSLATORS: the file's name, then the system's reason.
+    run.err.WriteMessage(run.err.Tr("cannot write %s: %s"),
+                         {console::TextOutput::Text(name), console::TextOutput::Native(reason)});
+    run.err.WriteText("\n");
     return false;
   }
   return complete;

@@ -22,28 +22,6 @@ constexpr char kOpenFailedMessage[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B"      // ファイルをオー
     "\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";  // プンできません.
 
-// d88cut's own lines about a file, after "d88cut: FILE: ". %s is the file
-// again, as given.
-constexpr char kNoImageRecognised[] = "no image is Disk A or Disk B (d88info %s shows why)";
-constexpr char kNotD88[] = "not a D88 file (d88info %s shows why)";
-// After "d88cut: ", the system's words after it.
-constexpr char kWriteError[] = "write error: ";
-
-// "d88cut: PATH: " and `pattern` with the path for its %s, each path
-// escaped on a terminal as the Complainer's is.
-void ComplainNamingPath(console::TextOutput& out, console::TextOutput& err, std::string_view path,
-                        std::string_view pattern) {
-  out.Flush();
-  const std::size_t at = pattern.find("%s");
-  err.WriteNative("d88cut: ");
-  err.WriteEchoedNative(path);
-  err.WriteNative(": ");
-  err.WriteNative(pattern.substr(0, at));
-  err.WriteEchoedNative(path);
-  err.WriteNative(pattern.substr(at + 2));
-  err.WriteNative("\n");
-}
-
 // The run over the file `open` opens with the reader it is given.
 template <typename Opener>
 int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFiles& files) {
@@ -68,18 +46,18 @@ int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFil
     return 1;
   }
   // A header that could not be read ends the indexing there.
-  ReportReadErrors(errors, complainer, path);
+  ReportReadErrors(errors, complainer, errText.messages(), path);
 
   bool recognised = false;
   const std::int32_t count = imageReader.GetDiskCount();
   for (std::int32_t index = 0; index < count; ++index) {
     // An image that cannot be selected has no boot sector either.
     if (!imageReader.SelectDisk(index)) {
-      ReportReadErrors(errors, complainer, path);
+      ReportReadErrors(errors, complainer, errText.messages(), path);
       continue;
     }
     const DiskKind* disk = ReadBootSector(imageReader, buffer).disk;
-    if (ReportReadErrors(errors, complainer, path)) continue;
+    if (ReportReadErrors(errors, complainer, errText.messages(), path)) continue;
     if (disk != nullptr) {
       recognised = true;
       outText.WriteShiftJis(disk->announcement);
@@ -89,21 +67,31 @@ int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFil
 
   // Images the reader cannot reach were never seen.
   const bool unreached = imageReader.GetUnreadImagesOffset() >= 0;
-  if (unreached) complainer.Complain(path, kImagesPast2GiB);
+  if (unreached) complainer.Complain(path, errText.Tr(kImagesPast2GiB), {});
   // Nor was what a stream held past the limit, or past a failed copy.
   const std::optional<std::string> streamProblem = imageReader.GetStreamProblem();
   if (streamProblem) complainer.Complain(path, *streamProblem);
   // A person who gave a file in which nothing was found learns where to look.
   // The lines above, if any, have said what kept images from being seen.
   if (!recognised && !errors.Any() && !unreached && !streamProblem) {
-    ComplainNamingPath(outText, errText, path, imageReader.GetFormatProblem() ? kNotD88 : kNoImageRecognised);
+    const console::TextOutput::Piece again = console::TextOutput::Echoed(path);
+    if (imageReader.GetFormatProblem()) {
+      // TRANSLATORS: after "d88cut: FILE: "; the argument is FILE again.
+      complainer.Complain(path, errText.Tr("not a D88 file (d88info %s shows why)"), {again});
+    } else {
+      // TRANSLATORS: after "d88cut: FILE: ": no disk image of the file is
+      // one of the set d88cut cuts; the argument is FILE again.
+      complainer.Complain(path, errText.Tr("no image is Disk A or Disk B (d88info %s shows why)"), {again});
+    }
   }
 
   // A read error lost bytes that the image has: the run did not do its job.
   int status = errors.Any() ? 1 : 0;
   // Nor did it when its lines were lost; the files were written all the same.
   if (!outText.Finish()) {
-    errText.WriteNative(std::string("d88cut: ") + kWriteError + std::strerror(outText.error()) + "\n");
+    errText.WriteText("d88cut: ");
+    errText.WriteMessage(errText.Tr("write error: %s"), {console::TextOutput::Native(std::strerror(outText.error()))});
+    errText.WriteText("\n");
     status = 1;
   }
   std::fflush(err);

@@ -1,9 +1,20 @@
 #include "cut/cut_run.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <iterator>
+
 #include "cut/read_errors.h"
 #include "d88reader/track_records.h"
 
 namespace {
+
+// d88::kStatusNames' texts, in the same order, marked for translation.
+constexpr std::string_view kStatusWords[] = {console::TrNoop("ID CRC error"), console::TrNoop("data CRC error"),
+                                             console::TrNoop("no address mark"), console::TrNoop("no data mark")};
+static_assert(std::size(kStatusWords) == std::size(d88::kStatusNames));
+static_assert(kStatusWords[0] == d88::kStatusNames[0].text && kStatusWords[1] == d88::kStatusNames[1].text &&
+              kStatusWords[2] == d88::kStatusNames[2].text && kStatusWords[3] == d88::kStatusNames[3].text);
 
 // Fills in the outcome's bad sector: the first of the run's first
 // `sectors` sectors whose record is marked bad. The reader's index of the
@@ -80,4 +91,14 @@ bool FirstRunProblem(const CutOutcome& outcome, RunProblem& problem) {
 std::int32_t BootSectorStatus(d88::D88Reader& reader) {
   return reader.GetSectorStatus(kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack), kBootSector,
                                 kSizeCode);
+}
+
+std::string StatusWords(std::uint8_t status, const console::Messages& words) {
+  for (std::size_t i = 0; i < std::size(d88::kStatusNames); ++i) {
+    if ((status & d88::kStatusMask) == d88::kStatusNames[i].value) return std::string(words.Tr(kStatusWords[i]));
+  }
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02" PRIX8, status);
+  // TRANSLATORS: a status byte of a sector record, in two hexadecimal digits.
+  return console::Format(words.Tr("status 0x%s"), {hex});
 }

@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "catalogue/cut_catalogue.h"
+#include "console/messages.h"
 #include "d88reader/d88_reader.h"
 
 // Every sector read of a cut lands in one buffer.
@@ -73,5 +75,8 @@ bool FirstRunProblem(const CutOutcome& outcome, RunProblem& problem);
 // entry.offset) and says what of it arrived.
 CutOutcome CutRun(d88::D88Reader& reader, const CutEntry& entry,
                   std::span<std::uint8_t, kSectorBufferSize> buffer);
+
+// d88::StatusText in `words`: "data CRC error", "status 0xNN".
+std::string StatusWords(std::uint8_t status, const console::Messages& words);
 
 #endif  // D88_CUT_CUT_RUN_H_

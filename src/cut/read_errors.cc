@@ -1,5 +1,7 @@
 #include "cut/read_errors.h"
 
+#include "console/messages.h"
+
 std::string ReadErrorText(std::int64_t offset, std::string_view reason) {
   std::string text = "read error at offset " + std::to_string(offset) + ": ";
   text += reason;
@@ -25,15 +27,19 @@ std::string ReadErrorLog::First() const {
   return Any() ? ReadErrorText(first_.offset, first_.reason) : std::string();
 }
 
-std::optional<std::string> ReadErrorLog::TakeLatest() {
+std::optional<ReadErrorLog::Error> ReadErrorLog::TakeLatest() {
   if (!pending_) return std::nullopt;
   pending_ = false;
-  return ReadErrorText(latest_.offset, latest_.reason);
+  return latest_;
 }
 
-bool ReportReadErrors(ReadErrorLog& errors, const console::Complainer& complainer, std::string_view path) {
-  const std::optional<std::string> latest = errors.TakeLatest();
+bool ReportReadErrors(ReadErrorLog& errors, const console::Complainer& complainer,
+                      const console::Messages& messages, std::string_view path) {
+  const std::optional<ReadErrorLog::Error> latest = errors.TakeLatest();
   if (!latest) return false;
-  complainer.Complain(path, *latest);
+  const console::Number offset(latest->offset);
+  // TRANSLATORS: the file offset, then the system's reason.
+  complainer.Complain(path, messages.Tr("read error at offset %s: %s"),
+                      {console::TextOutput::Text(offset), complainer.Native(latest->reason)});
   return true;
 }

@@ -11,14 +11,17 @@
 #include <string_view>
 
 #include "console/complainer.h"
+#include "console/messages.h"
 #include "d88reader/d88_reader.h"
 
 // "read error at offset N: REASON".
 std::string ReadErrorText(std::int64_t offset, std::string_view reason);
 
 // What d88cut and d88info say of a file that holds images past the reach
-// of the reader's offsets (D88Reader::GetUnreadImagesOffset).
-inline constexpr char kImagesPast2GiB[] = "images past 2 GiB into the file are not read";
+// of the reader's offsets (D88Reader::GetUnreadImagesOffset), for
+// Messages::Tr.
+inline constexpr std::string_view kImagesPast2GiB =
+    console::TrNoop("images past 2 GiB into the file are not read");
 
 // The read errors a reader tells while this lives: it is the reader's
 // reporter from its making to its end, and passes each error on to the
@@ -42,17 +45,19 @@ class ReadErrorLog : public d88::D88Reader::Reporter {
   std::int64_t FirstOffset() const { return first_.offset; }
   const std::string& FirstReason() const { return first_.reason; }
 
-  // Whether errors came since the last TakeLatest.
-  bool Pending() const { return pending_; }
-  // The latest error that came since the last call, as ReadErrorText gives
-  // it; none when no error came.
-  std::optional<std::string> TakeLatest();
-
- private:
+  // Where a read error was, and why, in the system's words.
   struct Error {
     std::int64_t offset = -1;
     std::string reason;
   };
+
+  // Whether errors came since the last TakeLatest.
+  bool Pending() const { return pending_; }
+  // The latest error that came since the last call; none when no error
+  // came.
+  std::optional<Error> TakeLatest();
+
+ private:
 
   d88::D88Reader& reader_;
   d88::D88Reader::Reporter* outer_;
@@ -65,6 +70,7 @@ class ReadErrorLog : public d88::D88Reader::Reporter {
 // errors came to `errors` since the last call, naming the latest of them:
 // a program calls it after each of its steps, and a step that met read
 // errors gets one line, however many it met. True if it wrote one.
-bool ReportReadErrors(ReadErrorLog& errors, const console::Complainer& complainer, std::string_view path);
+bool ReportReadErrors(ReadErrorLog& errors, const console::Complainer& complainer,
+                      const console::Messages& messages, std::string_view path);
 
 #endif  // D88_CUT_READ_ERRORS_H_

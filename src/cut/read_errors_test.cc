@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,10 @@ TEST(ReadErrorLogTest, NestedLogsSeeWhatTheirCallsMet) {
       EXPECT_TRUE(run.Any());
       EXPECT_EQ(run.First(), Line(second));
       EXPECT_TRUE(file.Pending());
-      EXPECT_EQ(file.TakeLatest(), Line(second));
+      const std::optional<ReadErrorLog::Error> latest = file.TakeLatest();
+      ASSERT_TRUE(latest);
+      EXPECT_EQ(latest->offset, second);
+      EXPECT_EQ(latest->reason, d88test::kBadReadReason);
       EXPECT_FALSE(file.Pending());
     }
     EXPECT_EQ(reader.GetReporter(), &file);

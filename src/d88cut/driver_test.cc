@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -18,6 +19,8 @@
 #include "support/image_builder.h"
 #include "support/expected_cut.h"
 #include "support/test_files.h"
+#include "console/messages.h"
+#include "console/unicode_text.h"
 #include "cut/cut_file.h"
 #include "d88reader/file_format.h"
 #include "d88reader/memory_file.h"
@@ -151,6 +154,101 @@ TEST_F(InProcessTest, RunsRepeatedlyInOneProcess) {
   EXPECT_EQ(d88test::ReadFile("PLANET"), expected::Contents("PLANET"));
   EXPECT_EQ(d88test::ReadFile("OP"), expected::Contents("OP"));
 }
+
+// Started from Explorer, in a console of its own: d88cut says how to use it
+// or where the files went, and waits for Enter before the window closes.
+class ExplorerTest : public InProcessTest {
+ protected:
+  // Runs as Explorer starts it, with `typed` on standard input; returns the
+  // status, and in `left` what of the input it did not read.
+  int RunFromExplorer(const std::vector<const char*>& argv, const std::string& typed, std::string& left) {
+    std::FILE* in = std::tmpfile();
+    std::fputs(typed.c_str(), in);
+    std::rewind(in);
+    Launch launch;
+    launch.fromExplorer = true;
+    launch.in = in;
+    const int status = RunD88Cut(static_cast<int>(argv.size()), argv.data(), out_.get(), err_.get(), launch);
+    left.clear();
+    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) left.push_back(static_cast<char>(c));
+    std::fclose(in);
+    return status;
+  }
+};
+
+const std::string kHowTo =
+    "\n"
+    "To cut the files of a D88 file, drop the D88 file onto d88cut.exe in Explorer.\n"
+    "The files are written into the folder the D88 file is in.\n"
+    "\n"
+    "In a command prompt, name the D88 file after the program:\n"
+    "  d88cut.exe \"C:\\path\\disk.d88\"\n"
+    "The files are then written into the current folder.\n"
+    "\n";
+const std::string kPressEnter = "Press Enter to close this window.\n";
+
+TEST_F(ExplorerTest, WithoutAFileSaysHowAndWaits) {
+  std::string left;
+  EXPECT_EQ(RunFromExplorer({"C:\\Tools\\d88cut.exe"}, "\nmore", left), 1);
+  EXPECT_EQ(out_.Take(), "");
+  EXPECT_EQ(err_.Take(), "Usage: C:\\Tools\\d88cut.exe [d88file]\n" + kHowTo + kPressEnter);
+  EXPECT_EQ(left, "more");
+  // Several files dropped at once are no argument d88cut takes either.
+  EXPECT_EQ(RunFromExplorer({"d88cut", "a.d88", "b.d88"}, "", left), 1);
+  EXPECT_EQ(err_.Take(), "Usage: d88cut [d88file]\n" + kHowTo + kPressEnter);
+  EXPECT_EQ(FilesHere(), std::set<std::string>{});
+}
+
+TEST_F(ExplorerTest, CutsIntoTheFolderOfTheFileAndSaysWhich) {
+  fs::create_directories("disks/set");
+  d88test::WriteFile("disks/set/set.d88", d88test::BuildFile({expected::DiskA(), expected::DiskB()}));
+  const fs::path folder = fs::current_path() / "disks" / "set";
+  std::string left;
+  EXPECT_EQ(RunFromExplorer({"d88cut", "disks/set/set.d88"}, "typed\nrest", left), 0);
+  EXPECT_EQ(out_.Take(), expected::DiskAOutput() + expected::DiskBOutput());
+  EXPECT_EQ(err_.Take(), "d88cut: the files go into " + folder.string() + "\n" + kPressEnter);
+  EXPECT_EQ(left, "rest");
+  EXPECT_EQ(fs::current_path(), folder);
+  EXPECT_EQ(d88test::ListDirectory(folder),
+            (std::set<std::string>{"DEMO2", "DRIVER", "ED", "MAIN", "OP", "PLANET", "set.d88"}));
+  EXPECT_EQ(d88test::ReadFile(folder / "PLANET"), expected::Contents("PLANET"));
+  EXPECT_EQ(FilesHere(), std::set<std::string>{"disks"});
+}
+
+TEST_F(ExplorerTest, AFileThatCannotBeOpenedStillWaits) {
+  std::string left;
+  // No Enter at all: the end of the input ends the wait.
+  EXPECT_EQ(RunFromExplorer({"d88cut", "missing.d88"}, "", left), 1);
+  // The file by the path it was given, which Explorer gives whole; why in
+  // the system's words.
+  const std::string whole = (fs::current_path() / "missing.d88").string();
+  d88::D88Reader missing;
+  ASSERT_FALSE(missing.Open(whole.c_str()));
+  EXPECT_EQ(err_.Take(), "d88cut: the files go into " + fs::current_path().string() + "\n" +
+                             expected::OpenFailedLines(whole, missing.GetOpenError()) + kPressEnter);
+}
+
+#ifndef _WIN32
+// The words of a Japanese user, into a file in Shift_JIS as d88cut's
+// described lines are. (Windows takes the user's language from the system.)
+TEST_F(ExplorerTest, InTheUsersLanguage) {
+  ASSERT_TRUE(console::UseJapaneseCatalogue(D88_JA_CATALOGUE));
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  std::string left;
+  const int status = RunFromExplorer({"d88cut"}, "\n", left);
+  unsetenv("LC_ALL");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(console::ShiftJisToUtf8(err_.Take()),
+            "Usage: d88cut [d88file]\n\n"
+            "D88 ファイルからファイルを切り出すには、エクスプローラーで D88 ファイルを\n"
+            "d88cut.exe にドロップしてください。ファイルは D88 ファイルのあるフォルダに\n"
+            "書き込まれます。\n\n"
+            "コマンドプロンプトでは、プログラムの後に D88 ファイルを指定します:\n"
+            "  d88cut.exe \"C:\\path\\disk.d88\"\n"
+            "このときファイルは現在のフォルダに書き込まれます。\n\n"
+            "Enter キーを押すとこのウィンドウを閉じます。\n");
+}
+#endif
 
 // CutFile on the first disk of a plain 50-track disk.
 class CutFileTest : public InProcessTest {

@@ -4,12 +4,15 @@
 #include "console/arguments.h"
 #include "cut/output_file.h"
 #include "d88cut/driver.h"
+#include "d88cut/explorer.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
   const console::Utf8Arguments arguments(argc, argv);
   RemoveTemporaryFileOnInterrupt();
-  return RunD88Cut(arguments.count(), arguments.values(), stdout, stderr);
+  Launch launch;
+  launch.fromExplorer = StartedFromExplorer();
+  return RunD88Cut(arguments.count(), arguments.values(), stdout, stderr, launch);
 }
 #else
 int main(int argc, char** argv) {

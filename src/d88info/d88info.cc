@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/complainer.h"
+#include "console/messages.h"
 #include "console/text_output.h"
 #include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
@@ -18,9 +19,8 @@
 namespace {
 
 constexpr char kProgramName[] = "d88info";
-constexpr char kUsage[] = "Usage: d88info [--ids] [--map] [--json] FILE...\n";
-constexpr char kHelp[] =
-    "Usage: d88info [--ids] [--map] [--json] FILE...\n"
+constexpr std::string_view kUsage = console::TrNoop("Usage: d88info [--ids] [--map] [--json] FILE...\n");
+constexpr std::string_view kHelp = console::TrNoop(
     "Show what the disk images of each D88 file are, and what d88cut would cut\n"
     "from them. Files are only read. A FILE of - is standard input (./- names a\n"
     "file called -).\n"
@@ -52,7 +52,7 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 when every FILE was reported (one that is no D88 file too),\n"
     "1 when any could not be opened or read or the report could not be written,\n"
-    "2 for a usage error.\n";
+    "2 for a usage error.\n");
 
 // Hands the JSON document to standard output as it is made.
 class StandardOutputDocument : public report::DocumentOutput {
@@ -64,9 +64,13 @@ class StandardOutputDocument : public report::DocumentOutput {
   console::TextOutput& out_;
 };
 
-int UsageError(console::TextOutput& err, const std::string& problem) {
-  err.WriteEscapedNative(std::string(kProgramName) + ": " + problem);
-  err.WriteNative(std::string("\n") + kUsage + "Try 'd88info --help' for more information.\n");
+// "d88info: " and `problem` (words with an argument of the command line).
+int UsageError(console::TextOutput& err, std::string_view problem, std::string_view argument = {}) {
+  err.WriteText(std::string(kProgramName) + ": ");
+  err.WriteMessage(problem, {console::TextOutput::Escaped(argument)});
+  err.WriteText("\n");
+  err.WriteText(err.Tr(kUsage));
+  err.WriteText(err.Tr("Try 'd88info --help' for more information.\n"));
   return 2;
 }
 
@@ -74,7 +78,9 @@ int UsageError(console::TextOutput& err, const std::string& problem) {
 // write that failed and status 1.
 int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
   if (out.Finish()) return status;
-  err.WriteNative(std::string(kProgramName) + ": write error: " + std::strerror(out.error()) + "\n");
+  err.WriteText(std::string(kProgramName) + ": ");
+  err.WriteMessage(err.Tr("write error: %s"), {console::TextOutput::Native(std::strerror(out.error()))});
+  err.WriteText("\n");
   std::fflush(nullptr);
   return 1;
 }
@@ -82,8 +88,8 @@ int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
 }  // namespace
 
 int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  console::TextOutput outText(out);
-  console::TextOutput errText(err);
+  console::TextOutput outText(out, console::TextOutput::Style::kLocale);
+  console::TextOutput errText(err, console::TextOutput::Style::kLocale);
   report::Options options;
   bool json = false;
   bool optionsEnded = false;
@@ -101,16 +107,17 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     } else if (argument == "--json") {
       json = true;
     } else if (argument == "--help") {
-      outText.WriteNative(kHelp);
+      outText.WriteText(outText.Tr(kUsage));
+      outText.WriteText(outText.Tr(kHelp));
       return Finish(outText, errText);
     } else if (argument == "--version") {
       outText.WriteNative(std::string(kProgramName) + " " + D88_VERSION + "\n");
       return Finish(outText, errText);
     } else {
-      return UsageError(errText, "unknown option '" + std::string(argument) + "'");
+      return UsageError(errText, errText.Tr("unknown option '%s'"), argument);
     }
   }
-  if (paths.empty()) return UsageError(errText, "no FILE given");
+  if (paths.empty()) return UsageError(errText, errText.Tr("no FILE given"));
 
   d88::D88Reader reader;
   ImageReport text;
@@ -139,14 +146,20 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
       document.BeginFile(reader, path);
     } else {
       outText.WriteEscapedNative(path);
+      outText.WriteText(": ");
       if (d88) {
-        outText.WriteNative(": " + std::to_string(count) + (count == 1 ? " image\n" : " images\n"));
+        outText.WriteMessage(outText.TrPlural("%s image\n", "%s images\n", count),
+                             {console::TextOutput::Text(console::Number(count))});
       } else {
-        outText.WriteNative(": not a D88 file: " + d88::FormatProblemText(reader.GetFormatProblem()) + "\n");
+        // TRANSLATORS: why the file is no D88 file, such as "the file is
+        // empty".
+        outText.WriteMessage(outText.Tr("not a D88 file: %s\n"),
+                             {console::TextOutput::Text(
+                                 report::FormatProblemWords(reader.GetFormatProblem(), outText.messages()))});
       }
     }
     // A line for the indexing and for each image that met read errors.
-    if (ReportReadErrors(errors, complainer, path)) status = 1;
+    if (ReportReadErrors(errors, complainer, errText.messages(), path)) status = 1;
     for (std::int32_t index = 0; index < count && !outText.failed(); ++index) {
       if (json) {
         document.WriteImage(reader, index);
@@ -155,7 +168,7 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
       } else {
         text.Write(reader, index, options, outText);
       }
-      if (ReportReadErrors(errors, complainer, path)) status = 1;
+      if (ReportReadErrors(errors, complainer, errText.messages(), path)) status = 1;
     }
     // What a stream held past the limit, or past a failed copy, was never
     // seen; nor were images past the reader's reach.
@@ -165,7 +178,7 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     }
     if (reader.GetUnreadImagesOffset() >= 0) {
       document.Flush();
-      complainer.Complain(path, kImagesPast2GiB);
+      complainer.Complain(path, errText.Tr(kImagesPast2GiB), {});
     }
     if (json) document.EndFile(report::FileProblem(errors, reader));
   }

@@ -124,6 +124,17 @@ struct D88Reader::Rep {
                                           static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)));
   }
 
+  // ReadSector on the track starting at `start` (-1: absent). Inline: a
+  // run reads each of its sectors through it.
+  std::int32_t ReadSector(std::int64_t start, std::int32_t c, std::int32_t h, std::int32_t r,
+                          std::int32_t n, std::uint8_t* dest, std::int32_t maxLength) {
+    if (maxLength < 0) return 0;
+    const IndexedRecord* record = FindSector(start, c, h, r, n);
+    if (record == nullptr) return 0;
+    file.Seek(record->dataOffset);
+    return file.Read(dest, record->dataSize < maxLength ? record->dataSize : maxLength);
+  }
+
   BufferedFile file;
   TrackIndex index;
   IdList idList;
@@ -139,9 +150,8 @@ const D88Reader::Rep::IndexedRecord* D88Reader::Rep::FindRecord(std::int64_t sta
     index.ids.reserve(kIndexedRecordsAtFirst);
     index.records.reserve(kIndexedRecordsAtFirst);
   }
-  for (std::size_t i = 0; i < index.ids.size(); ++i) {
-    if (index.ids[i] == id) return &index.records[i];
-  }
+  const auto known = std::find(index.ids.begin(), index.ids.end(), id);
+  if (known != index.ids.end()) return &index.records[static_cast<std::size_t>(known - index.ids.begin())];
   while (const std::uint8_t* header = index.walk.Next(file)) {
     index.ids.push_back(IdOf(header));
     index.records.push_back(
@@ -289,11 +299,7 @@ bool D88Reader::SelectDisk(std::int32_t index) {
 std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* dest,
                                    std::int32_t maxLength) {
-  if (maxLength < 0) return 0;
-  const Rep::IndexedRecord* record = rep_->FindSector(TrackStart(track), c, h, r, n);
-  if (record == nullptr) return 0;
-  rep_->file.Seek(record->dataOffset);
-  return rep_->file.Read(dest, record->dataSize < maxLength ? record->dataSize : maxLength);
+  return rep_->ReadSector(TrackStart(track), c, h, r, n, dest, maxLength);
 }
 
 std::int32_t D88Reader::GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h,
@@ -314,7 +320,7 @@ std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int
        at = NextRunSector(at, firstSector_, lastSector_)) {
     const std::int32_t left = total - delivered;
     const std::int32_t chunk = sectorBytes < left ? sectorBytes : left;
-    if (ReadSector(at.track, at.c, at.h, at.r, at.n, dest + delivered, chunk) < chunk) break;
+    if (rep_->ReadSector(TrackStart(at.track), at.c, at.h, at.r, at.n, dest + delivered, chunk) < chunk) break;
     delivered += chunk;
   }
   return delivered;

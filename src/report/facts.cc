@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <system_error>
 
+#include "cut/cut_run.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/track_records.h"
 
 namespace report {
 namespace {
+
+using console::Format;
+using console::Number;
 
 // The limit in bytes that the reader's line for a stream that went on past
 // it names ("only the first 256 MiB of a stream are read"); nullopt for any
@@ -30,20 +34,14 @@ std::optional<std::int64_t> StreamLimitOf(std::string_view problem) {
   return std::nullopt;
 }
 
-// Why an image is not recognised, in words; %s is the number of bytes.
-constexpr std::string_view kNoBootSector = "no boot sector";
-constexpr std::string_view kShortBootSector = "a boot sector of only %s bytes";
-constexpr std::string_view kNoMark = "the boot sector carries neither disk's mark";
-constexpr std::string_view kBootSectorSize = "track 0 sector 1 is %s bytes, not 256";
-static_assert(kSectorBytes == 256, "the words name the boot sector's size");
-
-// `pattern` with `number` for its %s.
-std::string WithNumber(std::string_view pattern, std::int64_t number) {
-  const std::size_t at = pattern.find("%s");
-  return std::string(pattern.substr(0, at)) + std::to_string(number) + std::string(pattern.substr(at + 2));
-}
+static_assert(kSectorBytes == 256, "the words for a sector 1 of another size name 256");
 
 }  // namespace
+
+const console::Messages& EnglishWords() {
+  static const console::Messages english(console::Language::kEnglish);
+  return english;
+}
 
 std::string_view FileFormatCode(d88::FileFormat format) {
   return format == d88::FileFormat::kRaw2D ? "raw_2d" : "d88";
@@ -66,6 +64,56 @@ std::string_view FormatProblemCode(d88::FormatProblem::Code code) {
       return "bad_track_offset";
     case Code::kDiskSizePastEnd:
       return "disk_size_past_end";
+  }
+  return "";
+}
+
+std::string FileFormatWords(d88::FileFormat format, const console::Messages& words) {
+  if (format == d88::FileFormat::kRaw2D) return std::string(words.Tr("raw 2D"));
+  return d88::FileFormatName(format);
+}
+
+// The words are d88::FormatProblemText's, which a test holds them to.
+std::string FormatProblemWords(const d88::FormatProblem& problem, const console::Messages& words) {
+  using Code = d88::FormatProblem::Code;
+  const Number header(d88::kHeaderSize);
+  switch (problem.code) {
+    case Code::kNone:
+      break;
+    case Code::kEmpty:
+      return std::string(words.Tr("the file is empty"));
+    case Code::kNoHeader:
+      // TRANSLATORS: the file's bytes, then the bytes of an image header.
+      return Format(words.Tr("it holds only %s bytes, fewer than the %s of an image header"),
+                    {Number(problem.fileSize), header});
+    case Code::kDiskSizeBelowHeader:
+      // TRANSLATORS: the disk size its image header gives, then the bytes of
+      // an image header.
+      return Format(words.Tr("its disk size is %s bytes, less than the %s of its header"),
+                    {Number(problem.diskSize), header});
+    case Code::kBadWriteProtect: {
+      char byte[16];
+      std::snprintf(byte, sizeof byte, "0x%02" PRIX32, static_cast<std::uint32_t>(problem.byte));
+      // TRANSLATORS: the write-protect byte of the image header, as 0xNN.
+      return Format(words.Tr("its write-protect byte is %s, neither 0x00 nor 0x10"), {byte});
+    }
+    case Code::kBadTrackOffset:
+      // A flagged entry lies either before the header's end, which is at
+      // most kHeaderSize, or past a disk size of at least kHeaderSize.
+      if (problem.trackOffset < d88::kHeaderSize) {
+        // TRANSLATORS: a track, then the file offset its table entry gives.
+        return Format(words.Tr("its track table puts track %s at offset %s, inside the header"),
+                      {Number(problem.track), Number(problem.trackOffset)});
+      }
+      // TRANSLATORS: a track, the file offset its table entry gives, then
+      // the disk size the image header gives.
+      return Format(words.Tr("its track table puts track %s at offset %s, past the disk size of %s bytes"),
+                    {Number(problem.track), Number(problem.trackOffset), Number(problem.diskSize)});
+    case Code::kDiskSizePastEnd:
+      // TRANSLATORS: the disk size the image header gives, then the file's
+      // bytes.
+      return Format(words.Tr("its disk size is %s bytes, but the file holds only %s"),
+                    {Number(problem.diskSize), Number(problem.fileSize)});
   }
   return "";
 }
@@ -128,18 +176,22 @@ NotRecognised NotRecognisedOf(d88::D88Reader& reader, const BootSector& boot) {
   return {NotRecognised::Why::kNoBootSector, 0};
 }
 
-std::string NotRecognisedText(const NotRecognised& reason) {
+std::string NotRecognisedText(const NotRecognised& reason, const console::Messages& words) {
   switch (reason.why) {
     case NotRecognised::Why::kNoBootSector:
-      return std::string(kNoBootSector);
+      return std::string(words.Tr("no boot sector"));
     case NotRecognised::Why::kShortBootSector:
-      return WithNumber(kShortBootSector, reason.bytes);
+      return Format(words.Tr("a boot sector of only %s bytes"), {Number(reason.bytes)});
     case NotRecognised::Why::kBootSectorSize:
-      return WithNumber(kBootSectorSize, reason.bytes);
+      // TRANSLATORS: the size in bytes of track 0's sector 1 (the boot
+      // sector), which this set's disks have of 256 bytes.
+      return Format(words.Tr("track 0 sector 1 is %s bytes, not 256"), {Number(reason.bytes)});
     case NotRecognised::Why::kNoMark:
       break;
   }
-  return std::string(kNoMark);
+  // TRANSLATORS: the boot sector holds neither the text that marks Disk A
+  // nor the one that marks Disk B: another disk.
+  return std::string(words.Tr("the boot sector carries neither disk's mark"));
 }
 
 std::string_view NotRecognisedCode(NotRecognised::Why why) {
@@ -169,21 +221,29 @@ std::int32_t BadBootStatus(d88::D88Reader& reader, const BootSector& boot) {
   return status;
 }
 
-std::string RunProblemText(const RunProblem& problem) {
-  std::string text = "track " + std::to_string(problem.track) + " sector " + std::to_string(problem.sector);
-  const std::string status = problem.status >= 0 ? d88::StatusText(static_cast<std::uint8_t>(problem.status)) : "";
+std::string RunProblemText(const RunProblem& problem, const console::Messages& words) {
+  const Number track(problem.track);
+  const Number sector(problem.sector);
+  const std::string status = problem.status >= 0 ? StatusWords(static_cast<std::uint8_t>(problem.status), words) : "";
   switch (problem.why) {
     case RunProblem::Why::kMissing:
-      return text + " missing";
+      return Format(words.Tr("track %s sector %s missing"), {track, sector});
     case RunProblem::Why::kShort:
-      text += ": " + std::to_string(problem.bytes) + " of " + std::to_string(kSectorBytes) + " bytes";
-      return status.empty() ? text : text + ", " + status;
+      // TRANSLATORS: the track, the sector, the bytes the image holds of
+      // the sector, the bytes a sector has; then, in the second, what the
+      // dump says of the sector ("data CRC error").
+      if (status.empty()) {
+        return Format(words.Tr("track %s sector %s: %s of %s bytes"),
+                      {track, sector, Number(problem.bytes), Number(kSectorBytes)});
+      }
+      return Format(words.Tr("track %s sector %s: %s of %s bytes, %s"),
+                    {track, sector, Number(problem.bytes), Number(kSectorBytes), status});
     case RunProblem::Why::kReadError:
-      return text + ": read error";
+      return Format(words.Tr("track %s sector %s: read error"), {track, sector});
     case RunProblem::Why::kBad:
       break;
   }
-  return text + ": " + status;
+  return Format(words.Tr("track %s sector %s: %s"), {track, sector, status});
 }
 
 std::string_view RunProblemCode(RunProblem::Why why) {
@@ -242,7 +302,7 @@ Density DensityOf(std::int32_t fm, std::int32_t count) {
   return fm == count ? Density::kFm : Density::kMixed;
 }
 
-std::string_view DensityName(Density density) {
+std::string_view DensityName(Density density, const console::Messages& words) {
   switch (density) {
     case Density::kMfm:
       return "MFM";
@@ -251,7 +311,7 @@ std::string_view DensityName(Density density) {
     case Density::kMixed:
       break;
   }
-  return "mixed";
+  return words.Tr("mixed");
 }
 
 std::string_view DensityCode(Density density) {

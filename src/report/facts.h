@@ -10,12 +10,17 @@
 #include <string_view>
 
 #include "catalogue/cut_catalogue.h"
+#include "console/messages.h"
 #include "cut/cut_run.h"
 #include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
 #include "d88reader/file_format.h"
 
 namespace report {
+
+// The words for people are in English unless `words` are of another
+// language; the JSON document has codes and numbers, never words.
+const console::Messages& EnglishWords();
 
 // What a report shows besides the images: with `map` (or `ids`) every
 // present track of each image.
@@ -29,6 +34,12 @@ std::string_view FileFormatCode(d88::FileFormat format);
 // Why a file is no D88 file: "empty", "no_header", "disk_size_below_header",
 // "bad_write_protect", "bad_track_offset", "disk_size_past_end".
 std::string_view FormatProblemCode(d88::FormatProblem::Code code);
+// "raw 2D" for a raw 2D image (d88::FileFormatName in `words`).
+std::string FileFormatWords(d88::FileFormat format, const console::Messages& words = EnglishWords());
+// Why a file is no D88 file, with its numbers (d88::FormatProblemText in
+// `words`): "the file is empty", "its write-protect byte is 0x3A, neither
+// 0x00 nor 0x10". Empty for kNone.
+std::string FormatProblemWords(const d88::FormatProblem& problem, const console::Messages& words = EnglishWords());
 
 // "2D", "2DD", "2HD", or the byte as "0xNN".
 std::string MediaName(std::int32_t media);
@@ -57,7 +68,7 @@ struct NotRecognised {
 NotRecognised NotRecognisedOf(d88::D88Reader& reader, const BootSector& boot);
 // "no boot sector", "a boot sector of only N bytes", "the boot sector
 // carries neither disk's mark", "track 0 sector 1 is N bytes, not 256".
-std::string NotRecognisedText(const NotRecognised& reason);
+std::string NotRecognisedText(const NotRecognised& reason, const console::Messages& words = EnglishWords());
 // "no_boot_sector", "short_boot_sector", "no_mark", "boot_sector_size".
 std::string_view NotRecognisedCode(NotRecognised::Why why);
 
@@ -71,7 +82,7 @@ std::int32_t BadBootStatus(d88::D88Reader& reader, const BootSector& boot);
 // "track 23 sector 5: data CRC error", "track 23 sector 9: read error"; a
 // short sector that is also marked bad has both: "track 20 sector 1: 100 of
 // 256 bytes, data CRC error".
-std::string RunProblemText(const RunProblem& problem);
+std::string RunProblemText(const RunProblem& problem, const console::Messages& words = EnglishWords());
 // "missing", "short", "bad", "read_error".
 std::string_view RunProblemCode(RunProblem::Why why);
 
@@ -102,7 +113,7 @@ enum class Density { kMfm, kFm, kMixed };
 // Of records of which `fm` of `count` are FM.
 Density DensityOf(std::int32_t fm, std::int32_t count);
 // "MFM", "FM" or "mixed".
-std::string_view DensityName(Density density);
+std::string_view DensityName(Density density, const console::Messages& words = EnglishWords());
 // "mfm", "fm" or "mixed".
 std::string_view DensityCode(Density density);
 

@@ -6,9 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/messages.h"
+#include "cut/cut_run.h"
 #include "d88reader/d88_format.h"
 
 namespace {
+
+using console::AppendFormatted;
+using console::Number;
 
 // A line longer than this is written out in pieces.
 constexpr std::size_t kLongLine = 64 * 1024;
@@ -67,31 +72,61 @@ void AppendIds(std::string& text, const std::uint8_t* ids, std::int32_t count) {
   }
 }
 
+// The words of the map's oddities. A hostile track has tens of thousands
+// of records: each word is looked up once, for the whole map.
+struct OddWords {
+  explicit OddWords(const console::Messages& messages)
+      : words(messages),
+        deleted(words.Tr("deleted data")),
+        // TRANSLATORS: the cylinder and the head of a sector's ID, which are
+        // not those of the track it is on.
+        otherId(words.Tr("ID says C%s H%s")),
+        duplicate(words.Tr("duplicate ID")),
+        // TRANSLATORS: the data bytes a sector record holds, and its size
+        // code N (a sector of size code N has 128 << N bytes).
+        hugeSize(words.Tr("%s bytes for N%s")),
+        // TRANSLATORS: the data bytes a sector record holds, and the bytes
+        // its size code asks for.
+        shortData(words.Tr("%s of %s bytes")),
+        // TRANSLATORS: the number of sectors of its track a sector record
+        // gives, which is not the number the track has.
+        otherCount(words.Tr("count %s")) {}
+
+  const console::Messages& words;
+  std::string_view deleted;
+  std::string_view otherId;
+  std::string_view duplicate;
+  std::string_view hugeSize;
+  std::string_view shortData;
+  std::string_view otherCount;
+};
+
 // What is odd about a record, in words: "data CRC error", "ID says C2 H1",
 // "100 of 256 bytes", "count 20".
-void AppendOdd(std::string& text, report::Odd odd, const d88::TrackRecord& record) {
+void AppendOdd(std::string& text, report::Odd odd, const d88::TrackRecord& record, const OddWords& words) {
   switch (odd) {
     case report::Odd::kBadStatus:
-      text += d88::StatusText(record.status);
+      text += StatusWords(record.status, words.words);
       return;
     case report::Odd::kDeleted:
-      text += "deleted data";
+      text += words.deleted;
       return;
     case report::Odd::kIdNotTrack:
-      Append(text, "ID says C", std::int64_t{record.c}, " H", std::int64_t{record.h});
+      AppendFormatted(text, words.otherId, {Number(record.c), Number(record.h)});
       return;
     case report::Odd::kDuplicateId:
-      text += "duplicate ID";
+      text += words.duplicate;
       return;
     case report::Odd::kShortData:
       if (record.n >= report::kLargestShownSizeCode) {
-        Append(text, std::int64_t{record.held}, " bytes for N", std::int64_t{record.n});
+        AppendFormatted(text, words.hugeSize, {Number(record.held), Number(record.n)});
       } else {
-        Append(text, std::int64_t{record.held}, " of ", std::int64_t{d88::kSectorSizeBase} << record.n, " bytes");
+        AppendFormatted(text, words.shortData,
+                        {Number(record.held), Number(std::int64_t{d88::kSectorSizeBase} << record.n)});
       }
       return;
     case report::Odd::kCountMismatch:
-      Append(text, "count ", std::int64_t{record.sectorCount});
+      AppendFormatted(text, words.otherCount, {Number(record.sectorCount)});
       return;
   }
 }
@@ -104,25 +139,33 @@ ImageReport::ImageReport()
 
 void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report::Options& options,
                         console::TextOutput& out) {
+  const console::Messages& words = out.messages();
   std::string& line = line_;
   line.clear();
   Append(line, "#", index, "  ");
   if (!reader.SelectDisk(index)) {
-    line += "header cannot be read\n";
-    out.WriteNative(line);
+    Append(line, words.Tr("header cannot be read"), "\n");
+    out.WriteText(line);
     return;
   }
   reader.SetSectorRange(kFirstSector, kLastSector);
-  Append(line, "offset ", reader.GetDiskStart(), "  size ", reader.GetDiskSize(), "  ",
-         report::MediaName(reader.GetMediaType()), "  ");
-  if (reader.GetFileFormat() != d88::FileFormat::kD88) Append(line, d88::FileFormatName(reader.GetFileFormat()), "  ");
-  if (reader.GetWriteProtect() != 0) line += "write-protected  ";
-  Append(line, "tracks ", report::PresentTracks(reader), "  ");
+  AppendFormatted(line, words.Tr("offset %s"), {Number(reader.GetDiskStart())});
+  line += "  ";
+  AppendFormatted(line, words.Tr("size %s"), {Number(reader.GetDiskSize())});
+  Append(line, "  ", report::MediaName(reader.GetMediaType()), "  ");
+  if (reader.GetFileFormat() != d88::FileFormat::kD88) {
+    Append(line, report::FileFormatWords(reader.GetFileFormat(), words), "  ");
+  }
+  if (reader.GetWriteProtect() != 0) Append(line, words.Tr("write-protected"), "  ");
+  AppendFormatted(line, words.Tr("tracks %s"), {Number(report::PresentTracks(reader))});
+  line += "  ";
   if (reader.GetTrackTableEntries() != d88::kTrackCount) {
-    Append(line, reader.GetTrackTableEntries(), "-track table  ");
+    // TRANSLATORS: the number of entries of the image's track table.
+    AppendFormatted(line, words.Tr("%s-track table"), {Number(reader.GetTrackTableEntries())});
+    line += "  ";
   }
   line += '"';
-  out.WriteNative(line);
+  out.WriteText(line);
   out.WriteEscapedShiftJis(reader.GetDiskName());
 
   const BootSector boot = ReadBootSector(reader, *run_);
@@ -131,12 +174,15 @@ void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report
   if (disk != nullptr) {
     line += disk->label;
   } else {
-    Append(line, "not recognised: ", report::NotRecognisedText(report::NotRecognisedOf(reader, boot)));
+    AppendFormatted(line, words.Tr("not recognised: %s"),
+                    {report::NotRecognisedText(report::NotRecognisedOf(reader, boot), words)});
   }
   const std::int32_t bootStatus = report::BadBootStatus(reader, boot);
-  if (bootStatus >= 0) Append(line, ", boot sector: ", d88::StatusText(static_cast<std::uint8_t>(bootStatus)));
+  if (bootStatus >= 0) {
+    AppendFormatted(line, words.Tr(", boot sector: %s"), {StatusWords(static_cast<std::uint8_t>(bootStatus), words)});
+  }
   line += '\n';
-  out.WriteNative(line);
+  out.WriteText(line);
   if (disk != nullptr) WriteCut(reader, *disk, out);
   if (options.map) {
     WriteMap(reader, out);
@@ -152,10 +198,10 @@ void ImageReport::WriteCut(d88::D88Reader& reader, const DiskKind& disk, console
     const CutOutcome outcome = CutRun(reader, entry, *run_);
     Append(line, "  ", entry.name, " ", outcome.Written(), "/", entry.size);
     RunProblem problem;
-    if (FirstRunProblem(outcome, problem)) Append(line, " (", report::RunProblemText(problem), ")");
+    if (FirstRunProblem(outcome, problem)) Append(line, " (", report::RunProblemText(problem, out.messages()), ")");
   }
   line += '\n';
-  out.WriteNative(line);
+  out.WriteText(line);
 }
 
 void ImageReport::WriteIds(d88::D88Reader& reader, console::TextOutput& out) {
@@ -164,44 +210,47 @@ void ImageReport::WriteIds(d88::D88Reader& reader, console::TextOutput& out) {
     if (!reader.HasTrack(track)) continue;
     const std::int32_t bytes = reader.ReadSectorIds(track, ids_.data(), static_cast<std::int32_t>(ids_.size()));
     const std::int32_t count = bytes / d88::kSectorIdSize;
-    line = "      track ";
-    AppendNumber(line, track);
+    line = "      ";
     if (count == 0) {
-      line += ": no sector header";
+      AppendFormatted(line, out.Tr("track %s: no sector header"), {Number(track)});
     } else {
-      line += ": ";
-      AppendNumber(line, count);
-      line += count == 1 ? " sector" : " sectors";
+      AppendFormatted(line, out.TrPlural("track %s: %s sector", "track %s: %s sectors", count),
+                      {Number(track), Number(count)});
       AppendIds(line, ids_.data(), count);
     }
     line += '\n';
-    out.WriteNative(line);
+    out.WriteText(line);
   }
 }
 
 void ImageReport::FlushLongLine(console::TextOutput& out) {
   if (line_.size() < kLongLine) return;
-  out.WriteNative(line_);
+  out.WriteText(line_);
   line_.clear();
 }
 
 // One line per present track: its records, density and IDs as --ids shows
 // them, then what is odd, record by record, as "R5: data CRC error".
 void ImageReport::WriteMap(d88::D88Reader& reader, console::TextOutput& out) {
+  const console::Messages& words = out.messages();
+  const std::string_view noHeader = words.Tr("track %s: no sector header");
+  const OddWords oddWords(words);
   std::string& line = line_;
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     if (!reader.HasTrack(track)) continue;
     map_.Walk(reader, track);
     const std::int32_t count = map_.Count();
-    line = "      track ";
-    AppendNumber(line, track);
+    line = "      ";
     const std::optional<report::Density> density = map_.TrackDensity();
     if (!density) {
-      line += ": no sector header\n";
-      out.WriteNative(line);
+      AppendFormatted(line, noHeader, {Number(track)});
+      line += '\n';
+      out.WriteText(line);
       continue;
     }
-    Append(line, ": ", count, count == 1 ? " sector  " : " sectors  ", report::DensityName(*density));
+    AppendFormatted(line, words.TrPlural("track %s: %s sector", "track %s: %s sectors", count),
+                    {Number(track), Number(count)});
+    Append(line, "  ", report::DensityName(*density, words));
     const std::vector<d88::TrackRecord>& records = map_.Records();
     for (std::int32_t i = 0; i < count; ++i) {
       const d88::TrackRecord& record = records[static_cast<std::size_t>(i)];
@@ -221,11 +270,11 @@ void ImageReport::WriteMap(d88::D88Reader& reader, console::TextOutput& out) {
       oddities.ForEach([&](report::Odd odd) {
         if (!first) line += ", ";
         first = false;
-        AppendOdd(line, odd, record);
+        AppendOdd(line, odd, record, oddWords);
       });
       FlushLongLine(out);
     }
     line += '\n';
-    out.WriteNative(line);
+    out.WriteText(line);
   }
 }

@@ -17,6 +17,7 @@
 #include "console/unicode_text.h"
 #include "cut/cut_run.h"
 #include "d88reader/d88_format.h"
+#include "d88reader/file_format.h"
 #include "d88reader/memory_file.h"
 #include "report/facts.h"
 #include "report/image_report.h"
@@ -638,6 +639,41 @@ TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
       EXPECT_TRUE(file["images"].items.empty());
     }
     EXPECT_TRUE(file["error"].IsNull());
+  }
+}
+
+// The report words what the reader judged from its codes and numbers, so
+// that they can be translated; in English they are the reader's own words.
+TEST(FormatProblemWordsTest, InEnglishTheReadersWords) {
+  using Code = d88::FormatProblem::Code;
+  const auto problem = [](Code code, std::int64_t fileSize, std::int32_t diskSize, std::int32_t byte,
+                          std::int32_t track, std::int32_t trackOffset) {
+    d88::FormatProblem made;
+    made.code = code;
+    made.fileSize = fileSize;
+    made.diskSize = diskSize;
+    made.byte = byte;
+    made.track = track;
+    made.trackOffset = trackOffset;
+    return made;
+  };
+  const d88::FormatProblem cases[] = {
+      problem(Code::kNone, 0, 0, 0, 0, 0),
+      problem(Code::kEmpty, 0, 0, 0, 0, 0),
+      problem(Code::kNoHeader, 17, 0, 0, 0, 0),
+      problem(Code::kDiskSizeBelowHeader, 0, -5, 0, 0, 0),
+      problem(Code::kBadWriteProtect, 0, 0, 0x2F, 0, 0),
+      problem(Code::kBadWriteProtect, 0, 0, 0xFF, 0, 0),
+      problem(Code::kBadTrackOffset, 0, 5000, 0, 7, 100),
+      problem(Code::kBadTrackOffset, 0, 5000, 0, 9, 5001),
+      problem(Code::kDiskSizePastEnd, 1500, 174617441, 0, 0, 0),
+  };
+  for (const d88::FormatProblem& c : cases) {
+    SCOPED_TRACE(report::FormatProblemCode(c.code));
+    EXPECT_EQ(report::FormatProblemWords(c), d88::FormatProblemText(c));
+  }
+  for (const d88::FileFormat format : {d88::FileFormat::kD88, d88::FileFormat::kRaw2D}) {
+    EXPECT_EQ(report::FileFormatWords(format), d88::FileFormatName(format));
   }
 }
 

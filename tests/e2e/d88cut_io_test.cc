@@ -244,16 +244,6 @@ TEST_F(CutIoTest, FailingStandardOutputCutsEveryFileAndSaysSo) {
 
 // --- Interrupted while a file is written -------------------------------------------
 
-extern "C" char** environ;
-
-// The test's environment, with `more` after it.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& more) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  environment.insert(environment.end(), more.begin(), more.end());
-  return environment;
-}
-
 // Whether a temporary file of d88cut's is in `dir`, waiting for one to
 // appear as long as `child` runs.
 bool AwaitTemporaryFile(const fs::path& dir, d88test::ChildProcess& child) {
@@ -293,9 +283,9 @@ TEST_F(CutIoTest, InterruptedWriteLeavesNoTemporaryFile) {
     options.workDir = work_.path();
     // A sanitizer's runtime would rather come first of all libraries.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    options.environment = EnvironmentWith(
-        {std::string("LD_PRELOAD=") + STALL_WRITES_PATH, "D88TEST_STALL_WRITES_TO=.d88cut-",
-         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+    options.addedEnvironment = {std::string("LD_PRELOAD=") + STALL_WRITES_PATH, "D88TEST_STALL_WRITES_TO=.d88cut-",
+                                std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                    ":verify_asan_link_order=0"};
     options.ignoredSignals = c.ignored;
     d88test::ChildProcess child(D88CUT_PATH, {D88CUT_PATH, image.string()}, options);
     if (!AwaitTemporaryFile(work_.path(), child)) {

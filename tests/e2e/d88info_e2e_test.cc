@@ -393,14 +393,18 @@ TEST_F(InfoTest, NamesCannotControlTheTerminal) {
   image.name = kHostileName;
   WriteImages({image}, "\x1B[31mred.d88");
   const std::string quotedName = "\"\\x1B]0;x\\x07\\x1B[2J\\x9B2J\x94\x46\\\\\"";
+  const std::string utf8Name = "\"\\x1B]0;x\\x07\\x1B[2J\\x9B2J認\\\\\"";
+  // A pipe gets the locale's character set as a terminal does; in the C
+  // locale the name's bytes as they are.
   const struct {
     const char* label;
     std::vector<std::string> environment;
     bool terminal;
     std::string name;
   } cases[] = {
-      {"into a pipe", {"LANG=C.UTF-8"}, false, quotedName},
-      {"onto a UTF-8 terminal", {"LANG=C.UTF-8"}, true, "\"\\x1B]0;x\\x07\\x1B[2J\\x9B2J認\\\\\""},
+      {"into a pipe in the C locale", {"LANG=C"}, false, quotedName},
+      {"into a pipe in a UTF-8 locale", {"LANG=C.UTF-8"}, false, utf8Name},
+      {"onto a UTF-8 terminal", {"LANG=C.UTF-8"}, true, utf8Name},
       {"onto an ASCII terminal", {"LANG=C"}, true, "\"\\x1B]0;x\\x07\\x1B[2J\\x9B2J\\x94F\\\\\""},
   };
   for (const auto& c : cases) {

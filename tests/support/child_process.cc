@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "support/test_files.h"
@@ -104,12 +105,28 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  std::vector<char*> environment;
-  if (options.environment) {
-    for (const std::string& entry : *options.environment) environment.push_back(const_cast<char*>(entry.c_str()));
-    environment.push_back(nullptr);
+  // Without an environment of its own the child gets the test's, in the C
+  // locale: what the programs say depends on none of the tester's settings.
+  std::vector<std::string> inherited;
+  if (!options.environment) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view variable(*entry);
+      if (variable.starts_with("LANG=") || variable.starts_with("LANGUAGE=") || variable.starts_with("LC_")) continue;
+      inherited.emplace_back(variable);
+    }
+    inherited.emplace_back("LC_ALL=C");
+    for (const std::string& added : options.addedEnvironment) {
+      const std::string name = added.substr(0, added.find('=') + 1);
+      std::erase_if(inherited, [&name](const std::string& variable) { return variable.starts_with(name); });
+      inherited.push_back(added);
+    }
   }
-  char* const* envp = options.environment ? environment.data() : environ;
+  std::vector<char*> environment;
+  for (const std::string& entry : options.environment ? *options.environment : inherited) {
+    environment.push_back(const_cast<char*>(entry.c_str()));
+  }
+  environment.push_back(nullptr);
+  char* const* envp = environment.data();
 
   Capture& capture = *capture_;
   const std::string workPath = options.workDir.string();

@@ -36,8 +36,11 @@ struct ChildOptions {
   bool defaultSigpipe = false;
   // Signals the child starts with ignored, as nohup leaves SIGHUP.
   std::vector<int> ignoredSignals;
-  // The child's whole environment; the test's own when not given.
+  // The child's whole environment; when not given, the test's own with the
+  // locale set to C (LC_ALL=C, no LANG, LANGUAGE or other LC_ variable),
+  // with `addedEnvironment` ("NAME=value", each in place of the test's NAME).
   std::optional<std::vector<std::string>> environment;
+  std::vector<std::string> addedEnvironment;
   // Each on a pseudo-terminal of its own in raw mode, so that its bytes
   // arrive unchanged; otherwise into a file.
   bool stdoutIsTerminal = false;

@@ -1,0 +1,12 @@
+# Compiles a translation catalogue with msgfmt at build time, with its
+# checks (formats, header) and every warning an error:
+#
+#   cmake -DMSGFMT=... -DINPUT=ja.po -DOUTPUT=d88cut.mo -P msgfmt.cmake
+
+execute_process(COMMAND "${MSGFMT}" --check --output-file "${OUTPUT}.new" "${INPUT}"
+                RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT errors STREQUAL "")
+  file(REMOVE "${OUTPUT}.new")
+  message(FATAL_ERROR "msgfmt --check ${INPUT}: ${result}\n${errors}")
+endif()
+file(RENAME "${OUTPUT}.new" "${OUTPUT}")
