@@ -5,9 +5,11 @@
 // d88cut's own lines come in Japanese where asked, encoded as its described
 // lines are; the JSON document and d88cut's described lines never change.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -18,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/expected_cut.h"
 #include "support/image_builder.h"
+#include "support/sparse_file.h"
 #include "support/test_files.h"
 
 namespace {
@@ -291,6 +294,85 @@ TEST_P(LocaleTest, CutSaysItsOwnLinesInTheLanguageAndKeepsTheDescribedOnes) {
   const ChildOutcome shown = Run(D88CUT_PATH, {"set.d88"}, options);
   EXPECT_EQ(shown.out, c.utf8 ? "Disk A を認識しました.\n" + output.substr(expected::kDiskALine.size()) : output);
   EXPECT_EQ(shown.err, warnings);
+}
+
+// A file of more than 2 GiB, its zeros holes: two images of another disk,
+// 1 GiB each, then a header where the reader's offsets do not reach.
+void WriteImagesPastTwoGiB(const fs::path& path) {
+  constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+  d88test::Image other = expected::PlainDisk();
+  other.diskSize = static_cast<std::int32_t>(kGiB);
+  d88test::SparseFile(2 * kGiB)
+      .Put(0, other.Build())
+      .Put(kGiB, other.Build())
+      .Put(2 * kGiB, d88test::Image().Build())
+      .WriteTo(path);
+}
+
+// Why d88cut cut nothing, and that its output could not be written, in the
+// language: encoded as its other lines are.
+TEST_P(LocaleTest, CutSaysWhyInTheLanguage) {
+  const LocaleCase& c = GetParam();
+  d88test::WriteFile(work_ / "empty", {});
+  d88test::WriteFile(work_ / "other.d88", d88test::BuildFile({expected::PlainDisk()}));
+  WriteImagesPastTwoGiB(work_ / "big.d88");
+  const struct {
+    const char* file;
+    std::string english;
+    std::string japanese;
+  } cases[] = {
+      {"empty", "d88cut: empty: not a D88 file (d88info empty shows why)\n",
+       "d88cut: empty: D88 ファイルではありません (理由は d88info empty で分かります)\n"},
+      {"other.d88", "d88cut: other.d88: no image is Disk A or Disk B (d88info other.d88 shows why)\n",
+       "d88cut: other.d88: Disk A か Disk B であるイメージはありません (理由は d88info other.d88 で分かります)\n"},
+      {"big.d88", "d88cut: big.d88: images past 2 GiB into the file are not read\n",
+       "d88cut: big.d88: ファイルの 2 GiB より先にあるイメージは読みません\n"},
+  };
+  for (const auto& w : cases) {
+    SCOPED_TRACE(w.file);
+    const std::string words = c.japanese ? w.japanese : w.english;
+    const ChildOutcome here = Run(D88CUT_PATH, {w.file});
+    EXPECT_EQ(here.status, 0);
+    EXPECT_EQ(here.err, c.japanese ? ShiftJis(words) : words);
+    ChildOptions options = Options(c.environment);
+    options.stderrIsTerminal = true;
+    EXPECT_EQ(Run(D88CUT_PATH, {w.file}, options).err, words);
+  }
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ChildOptions options = Options(c.environment);
+  options.standardOutput = full;
+  const ChildOutcome failed = Run(D88CUT_PATH, {"set.d88"}, options);
+  ::close(full);
+  EXPECT_EQ(failed.status, 1);
+  // The system's words are the C library's, in English.
+  const std::string writeError = std::string(c.japanese ? "d88cut: 書き込みエラー: " : "d88cut: write error: ") +
+                                 "No space left on device\n";
+  EXPECT_EQ(failed.err, c.japanese ? ShiftJis(CutWarnings(true) + writeError) : CutWarnings(false) + writeError);
+}
+
+// Why d88info passes over an image, and what of a file it does not read, in
+// the language.
+TEST_P(LocaleTest, InfoSaysWhyInTheLanguage) {
+  const bool japanese = GetParam().japanese;
+  d88test::Image largeSectors = expected::PlainDisk();
+  largeSectors.SetTrack(0, d88test::StandardTrack(0, 8, 3));
+  d88test::WriteFile(work_ / "other.d88", d88test::BuildFile({expected::PlainDisk(), largeSectors}));
+  WriteImagesPastTwoGiB(work_ / "big.d88");
+  const ChildOutcome other = Run(D88INFO_PATH, {"other.d88"});
+  EXPECT_EQ(other.status, 0);
+  const std::vector<std::string> reasons =
+      japanese ? std::vector<std::string>{"認識できません: ブートセクタにどちらのディスクの目印もありません",
+                                          "認識できません: トラック 0 セクタ 1 が 256 バイトではなく 1024 バイトです"}
+               : std::vector<std::string>{"not recognised: the boot sector carries neither disk's mark",
+                                          "not recognised: track 0 sector 1 is 1024 bytes, not 256"};
+  for (const std::string& reason : reasons) {
+    EXPECT_NE(other.out.find("\"\"  " + reason + "\n"), std::string::npos) << other.out;
+  }
+  const ChildOutcome big = Run(D88INFO_PATH, {"big.d88"});
+  EXPECT_EQ(big.status, 0);
+  EXPECT_EQ(big.err, japanese ? "d88info: big.d88: ファイルの 2 GiB より先にあるイメージは読みません\n"
+                              : "d88info: big.d88: images past 2 GiB into the file are not read\n");
 }
 
 TEST_P(LocaleTest, CutUsageAndOpenFailureNeverChange) {
