@@ -87,14 +87,18 @@ const std::string& BufferedFile::StreamProblem() const {
 }
 
 std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                                  bool quiet, bool& failed) {
+                                  bool quiet, bool& failed, std::int32_t wanted) {
   failed = false;
   if (!file_ || offset < 0) return 0;
+  if (wanted < 0) wanted = length;
   std::int32_t done = 0;
-  while (done < length) {
+  // A file that gives a few bytes a read (FUSE, a network file system) is
+  // asked again only for what the caller needs: filling the rest of the
+  // buffer could take thousands of reads for bytes that are never used.
+  std::string reason;
+  for (bool shortRead = false; done < length && !(shortRead && done >= wanted);) {
     // A file of known size has nothing past it: no read to learn so.
     if (fileSize_ >= 0 && offset + done >= fileSize_) break;
-    std::string reason;
     const std::int32_t got = file_->ReadAt(offset + done, dest + done, length - done, reason);
     if (got == 0) break;
     if (got < 0) {
@@ -105,6 +109,7 @@ std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, st
       }
       break;
     }
+    shortRead = got < length - done;
     done += got;
   }
   return done;
@@ -115,7 +120,7 @@ std::int32_t BufferedFile::Fill(std::int32_t needed, std::int32_t fetch) {
   bool failed = false;
   // Errors past what the caller needs are not the caller's: the buffer just
   // ends before them.
-  bufferLength_ = ReadFully(position_, buffer_.get(), fetch, /*quiet=*/fetch > needed, failed);
+  bufferLength_ = ReadFully(position_, buffer_.get(), fetch, /*quiet=*/fetch > needed, failed, needed);
   if (failed && fetch > needed && bufferLength_ < needed) {
     // The bytes asked for, on their own: a large read may fail where they
     // alone do not.

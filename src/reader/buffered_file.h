@@ -135,11 +135,13 @@ class BufferedFile {
   // caller that needs `needed` (<= fetch) bytes there; returns how many of
   // them the buffer now holds.
   std::int32_t Fill(std::int32_t needed, std::int32_t fetch = kBufferSize);
-  // Up to `length` bytes at `offset`, short reads continued; how many arrived
-  // before the end or an error. An error is reported, and the read marked
-  // failed (ReadFailed), unless `quiet`; `failed` tells whether one happened.
+  // Up to `length` bytes at `offset`, short reads continued until at least
+  // `wanted` (<= length; all of them when negative) have arrived; how many
+  // arrived before the end or an error. An error is reported, and the read
+  // marked failed (ReadFailed), unless `quiet`; `failed` tells whether one
+  // happened.
   std::int32_t ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                         bool quiet, bool& failed);
+                         bool quiet, bool& failed, std::int32_t wanted = -1);
   std::int64_t BufferedFrom() const { return position_ - bufferStart_; }
   bool PositionInBuffer() const {
     return position_ >= bufferStart_ && position_ < bufferStart_ + bufferLength_;
