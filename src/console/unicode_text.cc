@@ -103,6 +103,34 @@ std::string Utf8ToShiftJis(std::string_view text) {
 
 #else
 
+namespace {
+
+// `text` through `converter`, 256 bytes of output at a time. Where iconv
+// meets input it cannot convert, `skip` appends what stands for it to the
+// output and returns how many input bytes it stands for.
+template <typename Skip>
+std::string Convert(iconv_t converter, std::string_view text, Skip skip) {
+  std::string out;
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char chunk[256];
+  while (inLeft > 0) {
+    char* next = chunk;
+    std::size_t outLeft = sizeof chunk;
+    const std::size_t result = iconv(converter, &in, &inLeft, &next, &outLeft);
+    out.append(chunk, static_cast<std::size_t>(next - chunk));
+    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    const std::size_t skipped = skip(std::string_view(in, inLeft), out);
+    in += skipped;
+    inLeft -= skipped;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
 std::string ShiftJisToUtf8(std::string_view bytes) {
   // CP932, not SHIFT_JIS: glibc's SHIFT_JIS turns \ and ~ into yen and
   // overline signs. The C library of WebAssembly builds (musl) knows no
@@ -113,23 +141,11 @@ std::string ShiftJisToUtf8(std::string_view bytes) {
     return cp932 != reinterpret_cast<iconv_t>(-1) ? cp932 : iconv_open("UTF-8", "SHIFT_JIS");
   }();
   if (converter == reinterpret_cast<iconv_t>(-1)) return ValidUtf8(bytes);
-  std::string out;
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t inLeft = bytes.size();
-  char chunk[256];
-  while (inLeft > 0) {
-    char* next = chunk;
-    std::size_t outLeft = sizeof chunk;
-    const std::size_t result = iconv(converter, &in, &inLeft, &next, &outLeft);
-    out.append(chunk, static_cast<std::size_t>(next - chunk));
-    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    // A byte that is not Shift_JIS, or a lead byte with nothing after it.
-    out += kReplacement;
-    ++in;
-    --inLeft;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  }
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  // A byte that is not Shift_JIS, or a lead byte with nothing after it.
+  const std::string out = Convert(converter, bytes, [](std::string_view, std::string& made) {
+    made += kReplacement;
+    return std::size_t{1};
+  });
   // What iconv made is UTF-8; the check costs little and keeps a promise.
   return ValidUtf8(out);
 }
@@ -140,27 +156,13 @@ std::string Utf8ToShiftJis(std::string_view text) {
     return cp932 != reinterpret_cast<iconv_t>(-1) ? cp932 : iconv_open("SHIFT_JIS", "UTF-8");
   }();
   if (converter == reinterpret_cast<iconv_t>(-1)) return text.empty() ? std::string() : std::string("?");
-  const std::string valid = ValidUtf8(text);
-  std::string out;
-  char* in = const_cast<char*>(valid.data());
-  std::size_t inLeft = valid.size();
-  char chunk[256];
-  while (inLeft > 0) {
-    char* next = chunk;
-    std::size_t outLeft = sizeof chunk;
-    const std::size_t result = iconv(converter, &in, &inLeft, &next, &outLeft);
-    out.append(chunk, static_cast<std::size_t>(next - chunk));
-    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    // A character CP932 lacks: skip the whole of it.
-    out.push_back('?');
+  // A character CP932 lacks: skip the whole of it.
+  return Convert(converter, ValidUtf8(text), [](std::string_view left, std::string& made) {
+    made.push_back('?');
     std::size_t skip = 1;
-    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
-    in += skip;
-    inLeft -= skip;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  }
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  return out;
+    while (skip < left.size() && IsContinuation(static_cast<unsigned char>(left[skip]))) ++skip;
+    return skip;
+  });
 }
 
 #endif
