@@ -46,6 +46,8 @@ namespace {
 
 // At most 5 images, and walks of at most 256 records.
 constexpr std::size_t kLargestInputWithIds = 4096;
+// The largest document parsed whole: bigger maps are left out.
+constexpr std::size_t kLargestParsedDocument = std::size_t{256} << 10;
 
 // A stream that holds what one run wrote, emptied for the next.
 class Capture {
@@ -141,8 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const char* const jsonArgv[] = {"d88info", "--json", ids ? "--map" : path, ids ? path : nullptr, nullptr};
   fuzz::Check(RunD88Info(ids ? 4 : 3, jsonArgv, out.get(), err.get()) == 0, "a readable file is reported as JSON");
-  const std::string document = out.Take();
+  std::string document = out.Take();
   err.Take();
+  // A map of shared chains runs to megabytes that take seconds to parse
+  // into a tree under the sanitizers: such a file is checked without it.
+  if (document.size() > kLargestParsedDocument) {
+    const char* const plainArgv[] = {"d88info", "--json", path, nullptr};
+    fuzz::Check(RunD88Info(3, plainArgv, out.get(), err.get()) == 0, "a readable file is reported as JSON");
+    document = out.Take();
+    err.Take();
+  }
   fuzz::Check(!document.empty() && document.back() == '\n', "the document ends with a line end");
   CheckNoControls(document);
   const std::optional<d88test::JsonValue> value = d88test::ParseJson(document);
