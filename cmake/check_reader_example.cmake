@@ -19,13 +19,7 @@ set(expected_listing [=[
 #1  "SAMPLE B"  2D  348848 bytes
 ]=])
 
-# run(WHAT COMMAND...): runs the command, fails the test if it fails.
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what}: ${result}\n${output}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/check_run.cmake)
 
 # check_listing(PROGRAM): PROGRAM lists the sample's images as expected.
 function(check_listing program)

@@ -14,13 +14,7 @@ endforeach()
 set(prefix ${WORK_DIR}/prefix)
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
 
-# run(WHAT COMMAND...): runs the command, fails the test if it fails.
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what}: ${result}\n${output}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/check_run.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
