@@ -34,7 +34,8 @@ bool WriteWhole(const CutEntry& entry) {
 bool WriteTable(std::span<const CutEntry> table) {
   for (const CutEntry& entry : table) {
     if (!WriteWhole(entry)) {
-      std::fprintf(stderr, "d88floor: %s: %s\n", std::string(entry.name).c_str(), std::strerror(errno));
+      std::fprintf(stderr, "d88floor: %s: %s\n", std::string(entry.name).c_str(),
+                   std::strerror(errno));
       return false;
     }
   }

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "support/image_builder.h"
-#include "reader/coding.h"
+#include "catalogue/cut_catalogue.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/d88_reader.h"
 #include "d88reader/track_records.h"
+#include "reader/coding.h"
+#include "support/image_builder.h"
 #include "support/test_files.h"
-#include "catalogue/cut_catalogue.h"
 
 namespace {
 
@@ -76,8 +76,7 @@ struct BenchFiles {
     const std::vector<std::uint8_t> bytes = image.Build();
     longTrack = dir / "long-track.d88";
     d88test::WriteFile(longTrack, bytes);
-    const auto trackStart =
-        static_cast<std::ptrdiff_t>(image.TrackOffset(kLongTrackIndex));
+    const auto trackStart = static_cast<std::ptrdiff_t>(image.TrackOffset(kLongTrackIndex));
     const auto trackEnd = static_cast<std::ptrdiff_t>(image.TrackOffset(kLongTrackCopyIndex));
     longTrackBytes.assign(bytes.begin() + trackStart, bytes.begin() + trackEnd);
   }
@@ -90,7 +89,7 @@ BenchFiles& Files() {
 
 // A reader with `path` open and its first disk selected, as the tool has it.
 std::unique_ptr<d88::D88Reader> OpenReader(const std::filesystem::path& path,
-                                      benchmark::State& state) {
+                                           benchmark::State& state) {
   auto reader = std::make_unique<d88::D88Reader>();
   if (!reader->Open(path.string().c_str()) || !reader->SelectDisk(0)) {
     state.SkipWithError("cannot open the bench image");
@@ -191,7 +190,8 @@ void ListLongTrackIds(benchmark::State& state) {
   std::vector<std::uint8_t> ids(static_cast<std::size_t>(kLongTrackRecords) * d88::kSectorIdSize);
   std::int32_t track = kLongTrackIndex;
   for (auto _ : state) {
-    const std::int32_t got = reader->ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size()));
+    const std::int32_t got =
+        reader->ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size()));
     if (got != static_cast<std::int32_t>(ids.size())) state.SkipWithError("IDs missing");
     benchmark::DoNotOptimize(ids.data());
     track = track == kLongTrackIndex ? kLongTrackCopyIndex : kLongTrackIndex;
@@ -218,8 +218,8 @@ BENCHMARK(WalkLongTrackRecords)->UseRealTime();
 // already in memory. Decoding and bounds checks are the same; only the
 // buffered file is gone.
 std::int32_t ReadSectorInMemory(const std::vector<std::uint8_t>& track, std::int32_t c,
-                                std::int32_t h, std::int32_t r, std::int32_t n,
-                                std::uint8_t* dest, std::int32_t maxLength) {
+                                std::int32_t h, std::int32_t r, std::int32_t n, std::uint8_t* dest,
+                                std::int32_t maxLength) {
   std::size_t position = 0;
   for (std::int32_t i = 0;; ++i) {
     if (track.size() - position < static_cast<std::size_t>(d88::kSectorHeaderSize)) return 0;

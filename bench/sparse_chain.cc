@@ -35,7 +35,8 @@ constexpr std::uint8_t kUnaskedCylinder = 0xFF;
 
 void Write(std::ofstream& out, std::int64_t offset, const std::vector<std::uint8_t>& bytes) {
   out.seekp(offset);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteSparseChain(const std::string& path) {

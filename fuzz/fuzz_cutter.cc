@@ -30,13 +30,13 @@
 #include <system_error>
 #include <vector>
 
-#include "support/image_builder.h"
-#include "fuzz/fuzz_file.h"
-#include "fuzz/fuzz_support.h"
-#include "d88reader/d88_reader.h"
-#include "support/test_files.h"
 #include "catalogue/cut_catalogue.h"
 #include "d88cut/driver.h"
+#include "d88reader/d88_reader.h"
+#include "fuzz/fuzz_file.h"
+#include "fuzz/fuzz_support.h"
+#include "support/image_builder.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -71,15 +71,17 @@ bool HasMark(const Bytes& boot, std::int32_t delivered, const DiskMark& mark) {
 // file order, the runs of its disk's table that deliver anything, the later
 // image winning. A run delivers what ReadSectors delivers, cut to the
 // requested size. Every file any image's run makes goes to `candidates`.
-Files ExpectedFiles(d88::D88Reader& reader, std::map<std::string, std::set<Bytes>>* candidates = nullptr) {
+Files ExpectedFiles(d88::D88Reader& reader,
+                    std::map<std::string, std::set<Bytes>>* candidates = nullptr) {
   Files files;
   static Bytes run(kSectorBufferSize);
   for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) {
     if (!reader.SelectDisk(index)) continue;
     reader.SetSectorRange(kFirstSector, kLastSector);
     Bytes boot(kSectorBytes);
-    const std::int32_t delivered = reader.ReadSector(kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack),
-                                                     kBootSector, kSizeCode, boot.data(), kSectorBytes);
+    const std::int32_t delivered =
+        reader.ReadSector(kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack), kBootSector,
+                          kSizeCode, boot.data(), kSectorBytes);
     std::span<const CutEntry> table;
     if (HasMark(boot, delivered, kDiskAMark)) {
       table = kDiskATable;
@@ -90,12 +92,13 @@ Files ExpectedFiles(d88::D88Reader& reader, std::map<std::string, std::set<Bytes
       const CutEntry* entry = &item;
       const std::int32_t wanted = entry->offset + entry->size;
       const std::int32_t got =
-          reader.ReadSectors(entry->track, CylinderOf(entry->track), HeadOf(entry->track), entry->sector,
-                             kSizeCode, run.data(), wanted);
+          reader.ReadSectors(entry->track, CylinderOf(entry->track), HeadOf(entry->track),
+                             entry->sector, kSizeCode, run.data(), wanted);
       if (got <= 0) continue;
       const std::int32_t usable = std::min(got, wanted) - entry->offset;
       const std::string name(entry->name);
-      files[name] = Bytes(run.begin() + entry->offset, run.begin() + entry->offset + std::max(usable, 0));
+      files[name] =
+          Bytes(run.begin() + entry->offset, run.begin() + entry->offset + std::max(usable, 0));
       if (candidates != nullptr) (*candidates)[name].insert(files[name]);
     }
   }
@@ -107,7 +110,8 @@ const Bytes kOlderFile = {'o', 'l', 'd'};
 
 void EmptyDir(const fs::path& dir) {
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) fs::remove(entry.path(), error);
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    fs::remove(entry.path(), error);
   fuzz::Check(fs::is_empty(dir), "the output directory is emptied for the next input");
 }
 
@@ -121,8 +125,8 @@ void CutWithFaults(const std::uint8_t* data, std::size_t size, const fs::path& o
       ++names;
     }
   }
-  const int status =
-      CutImages("layout", std::make_unique<fuzz::LayoutFile>(layout, faults), NullStream(), NullStream());
+  const int status = CutImages("layout", std::make_unique<fuzz::LayoutFile>(layout, faults),
+                               NullStream(), NullStream());
 
   d88::D88Reader sound;
   fuzz::Check(sound.Open(std::make_unique<fuzz::LayoutFile>(layout, d88test::Faults{})),
@@ -154,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path& out = OutputDir();
 
   const char* const argv[] = {"d88cut", path, nullptr};
-  fuzz::Check(RunD88Cut(2, argv, NullStream(), NullStream()) == 0, "a run on a readable file ends with 0");
+  fuzz::Check(RunD88Cut(2, argv, NullStream(), NullStream()) == 0,
+              "a run on a readable file ends with 0");
 
   d88::D88Reader reader;
   fuzz::Check(reader.Open(path), "a readable file opens");
@@ -163,9 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
     const std::string name = entry.path().filename().string();
     const auto wanted = expected.find(name);
-    fuzz::Check(wanted != expected.end(), "only files the catalogue names, of a disk that has them");
+    fuzz::Check(wanted != expected.end(),
+                "only files the catalogue names, of a disk that has them");
     fuzz::Check(entry.is_regular_file() && !entry.is_symlink(), "output files are regular files");
-    fuzz::Check(d88test::ReadFile(entry.path()) == wanted->second, "an output file holds its run's bytes");
+    fuzz::Check(d88test::ReadFile(entry.path()) == wanted->second,
+                "an output file holds its run's bytes");
     ++seen;
   }
   fuzz::Check(seen == expected.size(), "every run that delivers makes its file");

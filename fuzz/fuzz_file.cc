@@ -45,7 +45,8 @@ FileLayout FileLayout::Of(const std::uint8_t* data, std::size_t size) {
   return layout;
 }
 
-FileLayout FileLayout::Laid(const std::uint8_t* data, std::size_t size, std::size_t at, bool described) {
+FileLayout FileLayout::Laid(const std::uint8_t* data, std::size_t size, std::size_t at,
+                            bool described) {
   FileLayout layout;
   if (!described) {
     if (size > 0) layout.extents_.push_back(Extent{0, data, static_cast<std::int64_t>(size)});
@@ -77,8 +78,9 @@ void FileLayout::Copy(std::int64_t offset, std::uint8_t* dest, std::int32_t leng
   std::memset(dest, 0, static_cast<std::size_t>(length));
   const std::int64_t end = offset + length;
   // The first extent that ends past `offset`.
-  auto extent = std::partition_point(extents_.begin(), extents_.end(),
-                                     [offset](const Extent& e) { return e.offset + e.length <= offset; });
+  auto extent = std::partition_point(extents_.begin(), extents_.end(), [offset](const Extent& e) {
+    return e.offset + e.length <= offset;
+  });
   for (; extent != extents_.end() && extent->offset < end; ++extent) {
     const std::int64_t from = std::max(offset, extent->offset);
     const std::int64_t to = std::min(end, extent->offset + extent->length);

@@ -60,7 +60,8 @@ class FileLayout {
   };
   // The file of the pieces from `at` on, or the input itself when it is
   // not `described`.
-  static FileLayout Laid(const std::uint8_t* data, std::size_t size, std::size_t at, bool described);
+  static FileLayout Laid(const std::uint8_t* data, std::size_t size, std::size_t at,
+                         bool described);
   std::vector<Extent> extents_;  // in file order, none overlapping
   std::int64_t size_ = 0;
 };

@@ -28,17 +28,17 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "d88info/d88info.h"
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
-#include "d88info/d88info.h"
 #include "report/track_map.h"
 #include "support/json_value.h"
 
@@ -52,14 +52,17 @@ constexpr std::size_t kLargestParsedDocument = std::size_t{256} << 10;
 // A stream that holds what one run wrote, emptied for the next.
 class Capture {
  public:
-  Capture() : file_(std::tmpfile()) { fuzz::Check(file_ != nullptr, "cannot make a temporary file"); }
+  Capture() : file_(std::tmpfile()) {
+    fuzz::Check(file_ != nullptr, "cannot make a temporary file");
+  }
   std::FILE* get() const { return file_; }
   std::string Take() {
     std::fflush(file_);
     std::string text;
     std::rewind(file_);
     char chunk[65536];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) text.append(chunk, got);
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file_)) > 0;)
+      text.append(chunk, got);
     std::rewind(file_);
     fuzz::Check(::ftruncate(::fileno(file_), 0) == 0, "cannot empty the capture");
     return text;
@@ -69,14 +72,17 @@ class Capture {
   std::FILE* file_;
 };
 
-bool IsLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsLead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 bool IsTrail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
 
 // No C0 control but the line end, no DEL, no C1 control in UTF-8.
 void CheckNoControls(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    fuzz::Check(byte == '\n' || (byte >= 0x20 && byte != 0x7F), "no control byte in the JSON document");
+    fuzz::Check(byte == '\n' || (byte >= 0x20 && byte != 0x7F),
+                "no control byte in the JSON document");
     if (byte == 0xC2 && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
       fuzz::Check(next < 0x80 || next > 0x9F, "no C1 control in the JSON document");
@@ -89,12 +95,15 @@ void CheckNoControls(const std::string& text) {
 void CheckMap(const d88test::JsonValue& image) {
   if (!image.Has("map")) return;
   for (const d88test::JsonValue& track : image["map"].items) {
-    fuzz::Check(track["density"].IsNull() == track["records"].items.empty(), "a density for a track of records");
+    fuzz::Check(track["density"].IsNull() == track["records"].items.empty(),
+                "a density for a track of records");
     for (const d88test::JsonValue& record : track["records"].items) {
       std::size_t next = 0;
       for (const d88test::JsonValue& odd : record["odd"].items) {
         std::size_t place = next;
-        while (place < std::size(report::kOdds) && report::OddCode(report::kOdds[place]) != odd.Str()) ++place;
+        while (place < std::size(report::kOdds) &&
+               report::OddCode(report::kOdds[place]) != odd.Str())
+          ++place;
         fuzz::Check(place < std::size(report::kOdds), "oddities in their order, each once");
         next = place + 1;
       }
@@ -106,8 +115,9 @@ void CheckHarmless(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte == '\n' || (byte >= 0x20 && byte < 0x7F) || (byte >= 0xA1 && byte <= 0xDF)) continue;
-    fuzz::Check(IsLead(byte) && i + 1 < text.size() && IsTrail(static_cast<unsigned char>(text[i + 1])),
-                "every byte is a line end, printable ASCII or part of a Shift_JIS character");
+    fuzz::Check(
+        IsLead(byte) && i + 1 < text.size() && IsTrail(static_cast<unsigned char>(text[i + 1])),
+        "every byte is a line end, printable ASCII or part of a Shift_JIS character");
     ++i;
   }
 }
@@ -125,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* path = fuzz::WriteInputFile(data, size);
   const bool ids = size <= kLargestInputWithIds;
   const char* const argv[] = {"d88info", ids ? "--ids" : path, ids ? path : nullptr, nullptr};
-  fuzz::Check(RunD88Info(ids ? 3 : 2, argv, out.get(), err.get()) == 0, "a readable file is reported");
+  fuzz::Check(RunD88Info(ids ? 3 : 2, argv, out.get(), err.get()) == 0,
+              "a readable file is reported");
 
   const std::string report = out.Take();
   CheckHarmless(report);
@@ -135,21 +146,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(report.compare(0, head.size(), head) == 0, "the report begins with the path");
   constexpr std::string_view kNotD88 = "not a D88 file: ";
   const bool notD88 = report.compare(head.size(), kNotD88.size(), kNotD88) == 0;
-  fuzz::Check(!notD88 || report.find('\n') == report.size() - 1, "a file that is no D88 file is one line");
+  fuzz::Check(!notD88 || report.find('\n') == report.size() - 1,
+              "a file that is no D88 file is one line");
   const unsigned long images = notD88 ? 0 : std::stoul(report.substr(head.size()));
   std::size_t lines = 0;
-  for (std::size_t at = report.find("\n#"); at != std::string::npos; at = report.find("\n#", at + 1)) ++lines;
+  for (std::size_t at = report.find("\n#"); at != std::string::npos;
+       at = report.find("\n#", at + 1))
+    ++lines;
   fuzz::Check(lines == images, "one line for each image the file holds");
 
-  const char* const jsonArgv[] = {"d88info", "--json", ids ? "--map" : path, ids ? path : nullptr, nullptr};
-  fuzz::Check(RunD88Info(ids ? 4 : 3, jsonArgv, out.get(), err.get()) == 0, "a readable file is reported as JSON");
+  const char* const jsonArgv[] = {"d88info", "--json", ids ? "--map" : path, ids ? path : nullptr,
+                                  nullptr};
+  fuzz::Check(RunD88Info(ids ? 4 : 3, jsonArgv, out.get(), err.get()) == 0,
+              "a readable file is reported as JSON");
   std::string document = out.Take();
   err.Take();
   // A map of shared chains runs to megabytes that take seconds to parse
   // into a tree under the sanitizers: such a file is checked without it.
   if (document.size() > kLargestParsedDocument) {
     const char* const plainArgv[] = {"d88info", "--json", path, nullptr};
-    fuzz::Check(RunD88Info(3, plainArgv, out.get(), err.get()) == 0, "a readable file is reported as JSON");
+    fuzz::Check(RunD88Info(3, plainArgv, out.get(), err.get()) == 0,
+                "a readable file is reported as JSON");
     document = out.Take();
     err.Take();
   }
@@ -161,13 +178,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check((*value)["files"].items.size() == 1, "one file in the document");
   const d88test::JsonValue& file = (*value)["files"][0];
   if (notD88) {
-    fuzz::Check(file["format"].IsNull() && !file["problem"].IsNull(), "no format, and why, for no D88 file");
+    fuzz::Check(file["format"].IsNull() && !file["problem"].IsNull(),
+                "no format, and why, for no D88 file");
   } else {
-    fuzz::Check(file["problem"].IsNull() && (file["format"].Str() == "d88" || file["format"].Str() == "raw_2d"),
+    fuzz::Check(file["problem"].IsNull() &&
+                    (file["format"].Str() == "d88" || file["format"].Str() == "raw_2d"),
                 "a file opened is read as a D88 file or a raw 2D image");
     // Longer than a name, and before it on the line: no name makes it.
     const bool raw2D = report.find("  2D  raw 2D  tracks 80  ") != std::string::npos;
-    fuzz::Check(raw2D == (file["format"].Str() == "raw_2d"), "the text names the format the document gives");
+    fuzz::Check(raw2D == (file["format"].Str() == "raw_2d"),
+                "the text names the format the document gives");
   }
   fuzz::Check(file["images"].items.size() == images, "the images the text report gave");
   for (const d88test::JsonValue& image : file["images"].items) CheckMap(image);

@@ -28,13 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "d88reader/d88_format.h"
+#include "d88reader/d88_reader.h"
+#include "d88reader/file_format.h"
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reader_arguments.h"
 #include "support/faulty_file.h"
-#include "d88reader/d88_format.h"
-#include "d88reader/d88_reader.h"
-#include "d88reader/file_format.h"
 
 namespace {
 
@@ -93,22 +93,25 @@ void CheckReadSectors(d88::D88Reader& reader, const Arguments& a) {
 
   const std::int32_t sectorBytes = SectorBytes(a.n);
   if (sectorBytes == 0) {
-    fuzz::Check(got == 0 && UntouchedFrom(dest, 0), "ReadSectors reads nothing for an unreadable n");
+    fuzz::Check(got == 0 && UntouchedFrom(dest, 0),
+                "ReadSectors reads nothing for an unreadable n");
     return;
   }
   fuzz::Check(got == a.total || got % sectorBytes == 0, "ReadSectors counts whole sectors only");
   // A short sector that stops the run may land after the counted bytes, but
   // no further than one sector.
   const std::int64_t reach = static_cast<std::int64_t>(got) + sectorBytes;
-  fuzz::Check(UntouchedFrom(dest, static_cast<std::int32_t>(std::min<std::int64_t>(reach, a.total))),
-              "ReadSectors writes at most one sector past its result");
+  fuzz::Check(
+      UntouchedFrom(dest, static_cast<std::int32_t>(std::min<std::int64_t>(reach, a.total))),
+      "ReadSectors writes at most one sector past its result");
 
   // The run's first sector is what ReadSector finds.
   const std::int32_t firstChunk = std::min(sectorBytes, a.total);
   if (got >= firstChunk && firstChunk > 0) {
     Bytes first = CanaryBuffer(firstChunk);
-    fuzz::Check(reader.ReadSector(a.track, a.c, a.h, a.r, a.n, first.data(), firstChunk) == firstChunk,
-                "ReadSectors' first sector is found by ReadSector");
+    fuzz::Check(
+        reader.ReadSector(a.track, a.c, a.h, a.r, a.n, first.data(), firstChunk) == firstChunk,
+        "ReadSectors' first sector is found by ReadSector");
     fuzz::Check(std::equal(first.begin(), first.end(), dest.begin()),
                 "ReadSectors' first sector holds ReadSector's bytes");
   }
@@ -167,8 +170,8 @@ void ReadDisk(d88::D88Reader& reader, const Arguments& a) {
 
 // `faulty` delivered a prefix of what `sound` delivered: `got` bytes of
 // `bytes` against `soundGot` of `soundBytes`.
-void CheckPrefix(std::int32_t got, const Bytes& bytes, std::int32_t soundGot, const Bytes& soundBytes,
-                 const char* what) {
+void CheckPrefix(std::int32_t got, const Bytes& bytes, std::int32_t soundGot,
+                 const Bytes& soundBytes, const char* what) {
   fuzz::Check(got >= 0 && got <= soundGot, what);
   fuzz::Check(std::equal(bytes.begin(), bytes.begin() + got, soundBytes.begin()), what);
 }
@@ -184,8 +187,8 @@ void CompareDisk(d88::D88Reader& sound, d88::D88Reader& faulty, const Arguments&
     Bytes soundBytes = CanaryBuffer(a.total);
     Bytes bytes = CanaryBuffer(a.total);
     CheckPrefix(faulty.ReadSectors(a.track, a.c, a.h, a.r, a.n, bytes.data(), a.total), bytes,
-                sound.ReadSectors(a.track, a.c, a.h, a.r, a.n, soundBytes.data(), a.total), soundBytes,
-                "faults cost a run bytes, never change them");
+                sound.ReadSectors(a.track, a.c, a.h, a.r, a.n, soundBytes.data(), a.total),
+                soundBytes, "faults cost a run bytes, never change them");
   }
   Bytes soundBytes = CanaryBuffer(kBootLength);
   Bytes bytes = CanaryBuffer(kBootLength);
@@ -208,31 +211,36 @@ bool SameJudgement(const d88::D88Reader& reader, const d88::FileJudgement& judge
   const d88::FormatProblem& problem = reader.GetFormatProblem();
   const d88::FormatProblem& wanted = judgement.problem;
   return reader.GetFileFormat() == judgement.format && problem.code == wanted.code &&
-         problem.fileSize == wanted.fileSize && problem.diskSize == wanted.diskSize && problem.byte == wanted.byte &&
-         problem.track == wanted.track && problem.trackOffset == wanted.trackOffset;
+         problem.fileSize == wanted.fileSize && problem.diskSize == wanted.diskSize &&
+         problem.byte == wanted.byte && problem.track == wanted.track &&
+         problem.trackOffset == wanted.trackOffset;
 }
 
 // The reader's judgement is the rule's of the file's first bytes and size;
 // faults that cost no bytes (short reads, an unknown size) change nothing.
 // The sectors of a raw 2D image are its bytes.
-void CheckJudgement(const fuzz::FileLayout& layout, d88::D88Reader& sound, const d88::D88Reader& faulty,
-                    const d88test::Faults& faults, const Arguments& a) {
+void CheckJudgement(const fuzz::FileLayout& layout, d88::D88Reader& sound,
+                    const d88::D88Reader& faulty, const d88test::Faults& faults,
+                    const Arguments& a) {
   std::uint8_t start[d88::kHeaderSize];
-  const std::int32_t head = static_cast<std::int32_t>(std::min<std::int64_t>(layout.size(), d88::kHeaderSize));
+  const std::int32_t head =
+      static_cast<std::int32_t>(std::min<std::int64_t>(layout.size(), d88::kHeaderSize));
   if (head > 0) layout.Copy(0, start, head);
   const d88::FileJudgement judgement = d88::JudgeFile(start, layout.size());
   fuzz::Check(SameJudgement(sound, judgement), "the reader judges a file as the rule says");
-  if (faults.badFrom < 0) fuzz::Check(SameJudgement(faulty, judgement), "short reads and an unknown size judge alike");
+  if (faults.badFrom < 0)
+    fuzz::Check(SameJudgement(faulty, judgement), "short reads and an unknown size judge alike");
   if (judgement.format != d88::FileFormat::kRaw2D) return;
   fuzz::Check(sound.GetDiskCount() == 1 && sound.SelectDisk(0), "a raw 2D image is one disk");
   const std::int32_t track = (a.track & 0x7FFFFFFF) % d88::kRaw2DTracks;
   const std::int32_t r = (a.r & 0x7FFFFFFF) % d88::kRaw2DSectors + 1;
   Bytes sector(d88::kRaw2DSectorSize);
   Bytes raw(d88::kRaw2DSectorSize);
-  layout.Copy((track * d88::kRaw2DSectors + r - 1) * std::int64_t{d88::kRaw2DSectorSize}, raw.data(),
-              d88::kRaw2DSectorSize);
+  layout.Copy((track * d88::kRaw2DSectors + r - 1) * std::int64_t{d88::kRaw2DSectorSize},
+              raw.data(), d88::kRaw2DSectorSize);
   fuzz::Check(sound.ReadSector(track, track >> 1, track & 1, r, d88::kRaw2DSizeCode, sector.data(),
-                               d88::kRaw2DSectorSize) == d88::kRaw2DSectorSize && sector == raw,
+                               d88::kRaw2DSectorSize) == d88::kRaw2DSectorSize &&
+                  sector == raw,
               "a raw 2D image's sector is its bytes");
 }
 
@@ -273,7 +281,8 @@ void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments&
     fuzz::Check(faultyErrors.errors.empty(), "short reads are no read errors");
   }
   for (const auto& [offset, reason] : faultyErrors.errors) {
-    fuzz::Check(offset >= faults.badFrom && offset < faults.badTo, "a read error is where the bad stretch is");
+    fuzz::Check(offset >= faults.badFrom && offset < faults.badTo,
+                "a read error is where the bad stretch is");
     fuzz::Check(reason == d88test::kBadReadReason, "a read error keeps the system's words");
   }
 }

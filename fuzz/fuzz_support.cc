@@ -1,11 +1,11 @@
 #include "fuzz/fuzz_support.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace fuzz {
 namespace {

@@ -10,19 +10,18 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <stdexcept>
-
-#include "fuzz/fuzz_file.h"
-#include "fuzz/reader_arguments.h"
-#include "support/image_builder.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/file_format.h"
+#include "fuzz/fuzz_file.h"
+#include "fuzz/reader_arguments.h"
 #include "support/catalogue_disks.h"
 #include "support/expected_cut.h"
+#include "support/image_builder.h"
 #include "support/test_files.h"
 
 namespace {
@@ -73,7 +72,8 @@ Image SparseDisk(bool diskA, const std::vector<expected::File>& files) {
     for (const expected::Stretch& stretch : file.stretches) {
       auto& track = image.tracks[static_cast<std::size_t>(stretch.track)];
       if (!track) track = Track{};
-      for (int r = stretch.first; r <= stretch.last; ++r) track->records.push_back(Sector(stretch.track, r));
+      for (int r = stretch.first; r <= stretch.last; ++r)
+        track->records.push_back(Sector(stretch.track, r));
     }
   }
   return image;
@@ -92,7 +92,8 @@ Image SharedTrack() {
   shared.records.push_back(BootSector(false));
   const expected::File& demo = expected::FileNamed("DEMO2");
   for (const expected::Stretch& stretch : demo.stretches) {
-    for (int r = stretch.first; r <= stretch.last; ++r) shared.records.push_back(Sector(stretch.track, r));
+    for (int r = stretch.first; r <= stretch.last; ++r)
+      shared.records.push_back(Sector(stretch.track, r));
   }
   image.SetTrack(kBootTrack, std::move(shared));
   const std::int32_t offset = image.TrackOffset(kBootTrack);
@@ -108,7 +109,8 @@ Image OddRecords() {
   const expected::File& op = expected::FileNamed("OP");
   const expected::Stretch& stretch = op.stretches.front();
   Track track;
-  for (int r = stretch.first; r <= stretch.last; ++r) track.records.push_back(Sector(stretch.track, r));
+  for (int r = stretch.first; r <= stretch.last; ++r)
+    track.records.push_back(Sector(stretch.track, r));
   track.records[0].count = 1;
   track.records[1].count = 0xFFFF;
   track.records[2].data.resize(expected::kSector / 2);
@@ -170,8 +172,8 @@ Bytes WithFaults(Bytes file, std::int64_t badFrom) {
   constexpr std::uint8_t kBadStretchAndShortReads = 0x03;
   constexpr std::uint8_t kReadsOf512AndStretchOf4096 = 0x9C;
   file.insert(file.end(), {kBadStretchAndShortReads, static_cast<std::uint8_t>(fraction),
-                           static_cast<std::uint8_t>(fraction >> 8), static_cast<std::uint8_t>(fraction >> 16),
-                           kReadsOf512AndStretchOf4096});
+                           static_cast<std::uint8_t>(fraction >> 8),
+                           static_cast<std::uint8_t>(fraction >> 16), kReadsOf512AndStretchOf4096});
   file.insert(file.end(), arguments.begin(), arguments.end());
   return file;
 }
@@ -235,9 +237,11 @@ Bytes Raw2DDiskALayout() {
   Bytes out(fuzz::kRaw2DMagic.begin(), fuzz::kRaw2DMagic.end());
   std::int64_t laid = 0;
   for (const d88::RunSector& address : d88test::WantedSectors(d88test::Disk::kA)) {
-    const std::int64_t at = (address.track * d88::kRaw2DSectors + address.r - 1) * std::int64_t{d88::kRaw2DSectorSize};
+    const std::int64_t at =
+        (address.track * d88::kRaw2DSectors + address.r - 1) * std::int64_t{d88::kRaw2DSectorSize};
     if (at < laid) continue;  // a sector two runs share
-    AppendPiece(out, static_cast<std::uint32_t>(at - laid), d88test::WantedRecord(d88test::Disk::kA, address).data);
+    AppendPiece(out, static_cast<std::uint32_t>(at - laid),
+                d88test::WantedRecord(d88test::Disk::kA, address).data);
     laid = at + d88::kRaw2DSectorSize;
   }
   return out;
@@ -306,9 +310,11 @@ int main(int argc, char** argv) {
     const Bytes diskA = DiskA().Build();
     const std::int32_t mainFirst = expected::FileNamed("MAIN").stretches.front().track;
     Write(dir, "faults_in_main.d88",
-          WithFaults(diskA, DiskA().TrackOffset(mainFirst) + 5 * (d88::kSectorHeaderSize + expected::kSector)));
+          WithFaults(diskA, DiskA().TrackOffset(mainFirst) +
+                                5 * (d88::kSectorHeaderSize + expected::kSector)));
     Write(dir, "faults_in_header.d88",
-          WithFaults(d88test::BuildFile({DiskA(), DiskB()}), static_cast<std::int64_t>(diskA.size())));
+          WithFaults(d88test::BuildFile({DiskA(), DiskB()}),
+                     static_cast<std::int64_t>(diskA.size())));
     Write(dir, "sparse_chain.layout", SparseChainLayout());
     Write(dir, "short_header.d88", Truncated(diskB, d88::kHeaderSize - 1));
 

@@ -20,17 +20,16 @@
 
 namespace {
 
-EM_JS(void, PutReport, (const char* json, int length), {
-  Module.result.report = UTF8ToString(json, length);
-});
+EM_JS(void, PutReport, (const char* json, int length),
+      { Module.result.report = UTF8ToString(json, length); });
 
 // d88cut's lines as it writes them: Shift_JIS bytes.
-EM_JS(void, PutLines, (const char* bytes, int length), {
-  Module.result.lines = HEAPU8.slice(bytes, bytes + length);
-});
+EM_JS(void, PutLines, (const char* bytes, int length),
+      { Module.result.lines = HEAPU8.slice(bytes, bytes + length); });
 
 EM_JS(void, PutFile, (const char* name, const std::uint8_t* bytes, int length), {
-  Module.result.files.push({name: UTF8ToString(name), bytes: HEAPU8.slice(bytes, bytes + length)});
+  Module.result.files.push(
+      {name : UTF8ToString(name), bytes : HEAPU8.slice(bytes, bytes + length)});
 });
 
 // d88info's JSON document for the file `name`.

@@ -66,8 +66,8 @@ class ScratchFile : public RandomAccessFile {
 /// What a path opened as: exactly one of the two is set, since a stream
 /// needs a copy before it can be read at any position.
 struct OpenedPath {
-  std::unique_ptr<RandomAccessFile> file;   ///< a file that can be read at any position
-  std::unique_ptr<SequentialFile> stream;   ///< a stream, such as a pipe, that cannot
+  std::unique_ptr<RandomAccessFile> file;  ///< a file that can be read at any position
+  std::unique_ptr<SequentialFile> stream;  ///< a stream, such as a pipe, that cannot
 };
 
 // The platform's part.

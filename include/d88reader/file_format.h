@@ -70,7 +70,8 @@ inline constexpr std::int32_t kRaw2DTracks = kRaw2DCylinders * kRaw2DHeads;
 /// Bytes of a raw 2D image: 327,680.
 inline constexpr std::int32_t kRaw2DFileSize = kRaw2DTracks * kRaw2DSectors * kRaw2DSectorSize;
 /// Bytes of each track of the D88 file a raw 2D image is read as.
-inline constexpr std::int32_t kRaw2DTrackSize = kRaw2DSectors * (kSectorHeaderSize + kRaw2DSectorSize);
+inline constexpr std::int32_t kRaw2DTrackSize =
+    kRaw2DSectors * (kSectorHeaderSize + kRaw2DSectorSize);
 /// Bytes of the D88 file a raw 2D image is read as.
 inline constexpr std::int32_t kRaw2DAsD88Size = kHeaderSize + kRaw2DTracks * kRaw2DTrackSize;
 
@@ -87,15 +88,16 @@ struct FormatProblem {
     kNoHeader,             ///< fileSize (1..687): fewer bytes than an image header
     kDiskSizeBelowHeader,  ///< diskSize: less than an image header
     kBadWriteProtect,      ///< byte: the write-protect byte, neither 0x00 nor 0x10
-    kBadTrackOffset,       ///< track, trackOffset, diskSize: the entry lies inside the header or past the disk size
-    kDiskSizePastEnd,      ///< diskSize, fileSize: the file holds fewer bytes
+    kBadTrackOffset,   ///< track, trackOffset, diskSize: the entry lies inside the header or past
+                       ///< the disk size
+    kDiskSizePastEnd,  ///< diskSize, fileSize: the file holds fewer bytes
   };
-  Code code = Code::kNone;      ///< why
-  std::int64_t fileSize = 0;    ///< the file's bytes
-  std::int32_t diskSize = 0;    ///< the first header's disk size
-  std::int32_t byte = 0;        ///< the write-protect byte
-  std::int32_t track = 0;       ///< the track index of the entry at fault
-  std::int32_t trackOffset = 0; ///< that entry's offset
+  Code code = Code::kNone;       ///< why
+  std::int64_t fileSize = 0;     ///< the file's bytes
+  std::int32_t diskSize = 0;     ///< the first header's disk size
+  std::int32_t byte = 0;         ///< the write-protect byte
+  std::int32_t track = 0;        ///< the track index of the entry at fault
+  std::int32_t trackOffset = 0;  ///< that entry's offset
 
   /// True when the file is no D88 file.
   explicit operator bool() const { return code != Code::kNone; }

@@ -47,7 +47,8 @@ std::string StatusText(std::uint8_t status);
 
 /// A sector ID as one number, 0xCCHHRRNN: IDs compare equal exactly when all
 /// four bytes do, and sort by C, then H, R and N.
-constexpr std::uint32_t PackSectorId(std::uint8_t c, std::uint8_t h, std::uint8_t r, std::uint8_t n) {
+constexpr std::uint32_t PackSectorId(std::uint8_t c, std::uint8_t h, std::uint8_t r,
+                                     std::uint8_t n) {
   return (std::uint32_t{c} << 24) | (std::uint32_t{h} << 16) | (std::uint32_t{r} << 8) | n;
 }
 

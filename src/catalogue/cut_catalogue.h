@@ -86,7 +86,8 @@ constexpr bool IsSoundTable(std::span<const CutEntry> table) {
     if (entry.sector < kFirstSector || entry.sector > kLastSector) return false;
     if (entry.offset < 0 || entry.size <= 0) return false;
     if (entry.offset > kSectorBufferSize - entry.size) return false;
-    if (entry.name.empty() || entry.name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    if (entry.name.empty() ||
+        entry.name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
       return false;
     }
   }
@@ -123,7 +124,8 @@ const DiskKind* RecogniseBootSector(const std::uint8_t* boot, std::int32_t deliv
 
 // How many bytes d88cut writes of a run of `offset + size` bytes that
 // delivered `delivered`: those past the offset, at most `size`.
-constexpr std::int32_t BytesToWrite(std::int32_t offset, std::int32_t size, std::int32_t delivered) {
+constexpr std::int32_t BytesToWrite(std::int32_t offset, std::int32_t size,
+                                    std::int32_t delivered) {
   const std::int32_t wanted = offset + size;
   const std::int32_t arrived = delivered < wanted ? delivered : wanted;
   return arrived > offset ? arrived - offset : 0;
@@ -132,7 +134,8 @@ constexpr std::int32_t BytesToWrite(std::int32_t offset, std::int32_t size, std:
 // The sector `index` sectors into the entry's run (0: its first), stepped as
 // the reader steps a run through the sector range.
 constexpr d88::RunSector RunSectorOf(const CutEntry& entry, std::int32_t index) {
-  d88::RunSector at{entry.track, CylinderOf(entry.track), HeadOf(entry.track), entry.sector, kSizeCode};
+  d88::RunSector at{entry.track, CylinderOf(entry.track), HeadOf(entry.track), entry.sector,
+                    kSizeCode};
   for (std::int32_t i = 0; i < index; ++i) at = d88::NextRunSector(at, kFirstSector, kLastSector);
   return at;
 }

@@ -10,7 +10,8 @@ namespace {
 std::string Contents(std::FILE* file) {
   std::rewind(file);
   std::string text;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    text.push_back(static_cast<char>(c));
   return text;
 }
 
@@ -25,7 +26,8 @@ TEST(ComplainerTest, EachProgramKeepsItsWayIntoAFile) {
     std::string what;
     std::string line;
   } cases[] = {
-      {"echoed", console::PathStyle::kEchoed, "d88cut", "read error at offset 5: Input/output error",
+      {"echoed", console::PathStyle::kEchoed, "d88cut",
+       "read error at offset 5: Input/output error",
        "d88cut: dir/\x1B[2Jname.d88: read error at offset 5: Input/output error\n"},
       {"echoed, what as it is", console::PathStyle::kEchoed, "d88cut", "in /tmp/\x07x",
        "d88cut: dir/\x1B[2Jname.d88: in /tmp/\x07x\n"},
@@ -63,7 +65,8 @@ TEST(ComplainerTest, EachProgramKeepsItsWayIntoAFile) {
 TEST(ComplainerTest, AMessageWithPiecesIsThePlainLine) {
   const std::string path = "dir/\x1B[2Jname.d88";
   const std::string reason = "in /tmp/\x07x";
-  for (const console::PathStyle style : {console::PathStyle::kEchoed, console::PathStyle::kEscaped}) {
+  for (const console::PathStyle style :
+       {console::PathStyle::kEchoed, console::PathStyle::kEscaped}) {
     SCOPED_TRACE(style == console::PathStyle::kEchoed ? "echoed" : "escaped");
     std::string lines[2];
     for (int form = 0; form < 2; ++form) {

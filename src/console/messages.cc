@@ -27,7 +27,8 @@ namespace {
 // order, then tables of (length, offset) pairs for the IDs and for their
 // translations, each string ended by a NUL that the length leaves out.
 constexpr std::uint32_t kMagic = 0x950412DE;
-constexpr std::size_t kHeaderWords = 7;  // magic, revision, count, ID table, translation table, hash size, hash table
+constexpr std::size_t kHeaderWords =
+    7;  // magic, revision, count, ID table, translation table, hash size, hash table
 
 bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
 
@@ -38,7 +39,9 @@ std::string_view LanguagePart(std::string_view locale) {
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           const auto lower = [](char c) {
+             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+           };
            return lower(x) == lower(y);
          });
 }
@@ -47,7 +50,8 @@ enum class Says { kJapanese, kEnglish, kOther };
 Says WhatLocaleSays(std::string_view locale) {
   const std::string_view language = LanguagePart(locale);
   if (SameLetters(language, "ja")) return Says::kJapanese;
-  if (SameLetters(language, "en") || locale == "C" || locale == "POSIX" || SameLetters(language, "C")) {
+  if (SameLetters(language, "en") || locale == "C" || locale == "POSIX" ||
+      SameLetters(language, "C")) {
     return Says::kEnglish;
   }
   return Says::kOther;
@@ -84,7 +88,8 @@ std::unique_ptr<Catalogue> CatalogueFromFile(const std::string& path) {
 
 std::unique_ptr<Catalogue> InstalledJapanese() {
 #if defined(_WIN32)
-  return CatalogueOf(std::string(reinterpret_cast<const char*>(d88_ja_catalogue), d88_ja_catalogue_size));
+  return CatalogueOf(
+      std::string(reinterpret_cast<const char*>(d88_ja_catalogue), d88_ja_catalogue_size));
 #elif defined(__EMSCRIPTEN__)
   return nullptr;
 #else
@@ -98,7 +103,10 @@ std::unique_ptr<Catalogue> InstalledJapanese() {
 
 Language LanguageOfEnvironment(const char* language, const char* lcAll, const char* lcMessages,
                                const char* lang) {
-  const char* locale = IsSet(lcAll) ? lcAll : IsSet(lcMessages) ? lcMessages : IsSet(lang) ? lang : "C";
+  const char* locale = IsSet(lcAll)        ? lcAll
+                       : IsSet(lcMessages) ? lcMessages
+                       : IsSet(lang)       ? lang
+                                           : "C";
   // The C locale is ASCII, where most translations cannot be shown: GNU
   // gettext leaves LANGUAGE aside there.
   if (std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) return Language::kEnglish;
@@ -120,10 +128,10 @@ Language LanguageOfEnvironment(const char* language, const char* lcAll, const ch
 Language UserLanguage() {
 #ifdef _WIN32
   return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? Language::kJapanese
-                                                                     : Language::kEnglish;
+                                                                    : Language::kEnglish;
 #else
-  return LanguageOfEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                               std::getenv("LANG"));
+  return LanguageOfEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                               std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 #endif
 }
 
@@ -133,7 +141,9 @@ bool Catalogue::Load(std::string bytes) {
   pluralForms_ = 1;
   const std::size_t size = bytes_.size();
   if (size < kHeaderWords * 4) return false;
-  const auto byte = [this](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at])); };
+  const auto byte = [this](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at]));
+  };
   const bool little = (byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24) == kMagic;
   const auto word = [&](std::size_t at) {
     return little ? byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24
@@ -177,20 +187,23 @@ bool Catalogue::Load(std::string bytes) {
     entries_.clear();
     return false;
   }
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+  std::sort(entries_.begin(), entries_.end(),
+            [](const Entry& a, const Entry& b) { return a.id < b.id; });
   return true;
 }
 
 const Catalogue::Entry* Catalogue::Lookup(std::string_view id) const {
-  const auto found = std::lower_bound(entries_.begin(), entries_.end(), id,
-                                      [](const Entry& entry, std::string_view key) { return entry.id < key; });
+  const auto found =
+      std::lower_bound(entries_.begin(), entries_.end(), id,
+                       [](const Entry& entry, std::string_view key) { return entry.id < key; });
   return found != entries_.end() && found->id == id ? &*found : nullptr;
 }
 
 std::string_view Catalogue::Find(std::string_view msgid) const {
   const Entry* entry = Lookup(msgid);
   if (entry == nullptr) return {};
-  return entry->translation.substr(0, std::min(entry->translation.find('\0'), entry->translation.size()));
+  return entry->translation.substr(
+      0, std::min(entry->translation.find('\0'), entry->translation.size()));
 }
 
 std::string_view Catalogue::FindPlural(std::string_view singular, std::string_view /*plural*/,
@@ -225,7 +238,8 @@ bool UseJapaneseCatalogue(const std::string& path) {
 }
 
 Messages::Messages(Language language)
-    : language_(language), catalogue_(language == Language::kJapanese ? JapaneseCatalogue() : nullptr) {
+    : language_(language),
+      catalogue_(language == Language::kJapanese ? JapaneseCatalogue() : nullptr) {
   if (catalogue_ == nullptr) language_ = Language::kEnglish;
 }
 
@@ -235,9 +249,11 @@ std::string_view Messages::Tr(std::string_view msgid) const {
   return translation.empty() ? msgid : translation;
 }
 
-std::string_view Messages::TrPlural(std::string_view singular, std::string_view plural, std::int64_t n) const {
+std::string_view Messages::TrPlural(std::string_view singular, std::string_view plural,
+                                    std::int64_t n) const {
   if (catalogue_ != nullptr) {
-    const std::string_view translation = catalogue_->FindPlural(singular, plural, static_cast<std::uint64_t>(n));
+    const std::string_view translation =
+        catalogue_->FindPlural(singular, plural, static_cast<std::uint64_t>(n));
     if (!translation.empty()) return translation;
   }
   return n == 1 ? singular : plural;

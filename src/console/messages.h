@@ -54,7 +54,8 @@ class Catalogue {
   std::string_view Find(std::string_view msgid) const;
   // The form for `n` of the translation of the message with these English
   // forms, or "" when there is none.
-  std::string_view FindPlural(std::string_view singular, std::string_view plural, std::uint64_t n) const;
+  std::string_view FindPlural(std::string_view singular, std::string_view plural,
+                              std::uint64_t n) const;
 
  private:
   struct Entry {
@@ -88,7 +89,8 @@ class Messages {
   // The translation of `msgid`, or `msgid` itself.
   std::string_view Tr(std::string_view msgid) const;
   // The form for `n`: in English `singular` for 1 and `plural` otherwise.
-  std::string_view TrPlural(std::string_view singular, std::string_view plural, std::int64_t n) const;
+  std::string_view TrPlural(std::string_view singular, std::string_view plural,
+                            std::int64_t n) const;
 
  private:
   Language language_;
@@ -104,7 +106,8 @@ constexpr std::string_view TrNoop(std::string_view msgid) { return msgid; }
 // literal "%"; a "%" that starts neither stays as it is, and so does a
 // reference past the last argument.
 template <typename Text, typename Argument>
-void WalkPattern(std::string_view pattern, std::size_t argumentCount, Text text, Argument argument) {
+void WalkPattern(std::string_view pattern, std::size_t argumentCount, Text text,
+                 Argument argument) {
   std::size_t next = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -142,7 +145,8 @@ void WalkPattern(std::string_view pattern, std::size_t argumentCount, Text text,
 class Number {
  public:
   explicit Number(std::int64_t value) {
-    length_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr - digits_);
+    length_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr -
+                                       digits_);
   }
   operator std::string_view() const { return std::string_view(digits_, length_); }
 

@@ -24,25 +24,34 @@ TEST(LanguageTest, TheEnvironmentAsGnuGettextReadsIt) {
   } cases[] = {
       {"nothing set", nullptr, nullptr, nullptr, nullptr, Language::kEnglish},
       {"LANG", nullptr, nullptr, nullptr, "ja_JP.UTF-8", Language::kJapanese},
-      {"LANG without a region or character set", nullptr, nullptr, nullptr, "ja", Language::kJapanese},
+      {"LANG without a region or character set", nullptr, nullptr, nullptr, "ja",
+       Language::kJapanese},
       {"another character set", nullptr, nullptr, nullptr, "ja_JP.eucJP", Language::kJapanese},
-      {"LC_MESSAGES before LANG", nullptr, nullptr, "ja_JP.UTF-8", "en_US.UTF-8", Language::kJapanese},
-      {"LC_ALL before LC_MESSAGES", nullptr, "en_US.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", Language::kEnglish},
+      {"LC_MESSAGES before LANG", nullptr, nullptr, "ja_JP.UTF-8", "en_US.UTF-8",
+       Language::kJapanese},
+      {"LC_ALL before LC_MESSAGES", nullptr, "en_US.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8",
+       Language::kEnglish},
       {"an empty value is not set", "", "", "ja_JP.UTF-8", "", Language::kJapanese},
       {"LANGUAGE before the locale", "ja", nullptr, nullptr, "en_US.UTF-8", Language::kJapanese},
       {"LANGUAGE over LC_ALL", "ja:en", "de_DE.UTF-8", nullptr, nullptr, Language::kJapanese},
-      {"LANGUAGE's first known language", "fr:ja_JP:en", nullptr, nullptr, "C.UTF-8", Language::kJapanese},
-      {"English first in LANGUAGE", "en_GB:ja", nullptr, nullptr, "ja_JP.UTF-8", Language::kEnglish},
-      {"LANGUAGE of no known language", "fr:de", nullptr, nullptr, "ja_JP.UTF-8", Language::kEnglish},
+      {"LANGUAGE's first known language", "fr:ja_JP:en", nullptr, nullptr, "C.UTF-8",
+       Language::kJapanese},
+      {"English first in LANGUAGE", "en_GB:ja", nullptr, nullptr, "ja_JP.UTF-8",
+       Language::kEnglish},
+      {"LANGUAGE of no known language", "fr:de", nullptr, nullptr, "ja_JP.UTF-8",
+       Language::kEnglish},
       {"LANGUAGE in the C locale", "ja", nullptr, nullptr, "C", Language::kEnglish},
       {"LANGUAGE in the POSIX locale", "ja", "POSIX", nullptr, "ja_JP.UTF-8", Language::kEnglish},
       {"LANGUAGE without a locale", "ja", nullptr, nullptr, nullptr, Language::kEnglish},
-      {"a locale of another language", nullptr, nullptr, nullptr, "de_DE.UTF-8", Language::kEnglish},
-      {"a name that only starts like it", nullptr, nullptr, nullptr, "jam_XX.UTF-8", Language::kEnglish},
+      {"a locale of another language", nullptr, nullptr, nullptr, "de_DE.UTF-8",
+       Language::kEnglish},
+      {"a name that only starts like it", nullptr, nullptr, nullptr, "jam_XX.UTF-8",
+       Language::kEnglish},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(console::LanguageOfEnvironment(c.language, c.lcAll, c.lcMessages, c.lang), c.expected);
+    EXPECT_EQ(console::LanguageOfEnvironment(c.language, c.lcAll, c.lcMessages, c.lang),
+              c.expected);
   }
 }
 
@@ -97,9 +106,11 @@ TEST(CatalogueTest, FindsTranslationsAndPluralForms) {
 
 TEST(CatalogueTest, TwoPluralFormsFollowTheNumber) {
   console::Catalogue catalogue;
-  ASSERT_TRUE(catalogue.Load(MoFile({{"", "Content-Type: text/plain; charset=UTF-8\n"
-                                          "Plural-Forms: nplurals=2; plural=(n != 1);\n"},
-                                     {std::string("%s file\0%s files", 16), std::string("one %s\0many %s", 15)}})));
+  ASSERT_TRUE(catalogue.Load(
+      MoFile({{"",
+               "Content-Type: text/plain; charset=UTF-8\n"
+               "Plural-Forms: nplurals=2; plural=(n != 1);\n"},
+              {std::string("%s file\0%s files", 16), std::string("one %s\0many %s", 15)}})));
   EXPECT_EQ(catalogue.FindPlural("%s file", "%s files", 1), "one %s");
   EXPECT_EQ(catalogue.FindPlural("%s file", "%s files", 0), "many %s");
   EXPECT_EQ(catalogue.FindPlural("%s file", "%s files", 2), "many %s");
@@ -128,7 +139,8 @@ TEST(CatalogueTest, RefusesWhatIsNoCatalogue) {
       {"a string past the end", stringPastTheEnd},
       {"a string without its NUL", noNul},
       {"a file cut inside its strings", good.substr(0, good.size() - 3)},
-      {"another character set", MoFile({{"", "Content-Type: text/plain; charset=EUC-JP\n"}, {"a", "b"}})},
+      {"another character set",
+       MoFile({{"", "Content-Type: text/plain; charset=EUC-JP\n"}, {"a", "b"}})},
       {"no header", MoFile({{"a", "b"}})},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,11 @@
 #include "console/text_output.h"
 
-#include "console/unicode_text.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
+
+#include "console/unicode_text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -30,8 +30,9 @@ bool IsAscii(std::string_view text) {
 }
 
 // A sample of the Japanese words: a character set that holds it holds them.
-constexpr char kJapaneseSample[] = "\xE8\xAA\x8D\xE8\xAD\x98\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
-                                   "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82";  // 認識できません。
+constexpr char kJapaneseSample[] =
+    "\xE8\xAA\x8D\xE8\xAD\x98\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
+    "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82";  // 認識できません。
 
 #ifdef _WIN32
 
@@ -78,7 +79,8 @@ bool NarrowWhole(const std::wstring& wide, UINT codePage, std::string& out) {
   // UTF-8 knows every character, and takes no default character.
   BOOL* const lossy = codePage == CP_UTF8 ? nullptr : &usedDefault;
   const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const int length = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, lossy);
+  const int length =
+      WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, lossy);
   if (length <= 0 || usedDefault) return false;
   out.assign(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(codePage, flags, wide.data(), size, out.data(), length, nullptr, nullptr);
@@ -131,7 +133,9 @@ bool ConvertsAsCp932(unsigned char lead, unsigned char trail) {
   char out[8];
   char* next = out;
   std::size_t outLeft = sizeof out;
-  const bool converted = iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+  const bool converted =
+      iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<std::size_t>(-1) &&
+      inLeft == 0;
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
   return converted;
 }
@@ -276,8 +280,8 @@ TextOutput::TextOutput(std::FILE* stream, Style style)
   // Unicode: the ANSI code page.
   const UINT codePage = GetACP();
   localeEncoding_ = codePage == kShiftJisCodePage ? Encoding::kShiftJis
-                    : codePage == CP_UTF8        ? Encoding::kUtf8
-                                                 : Encoding::kOther;
+                    : codePage == CP_UTF8         ? Encoding::kUtf8
+                                                  : Encoding::kOther;
   encoding_ = StreamEncoding(style, device_, localeEncoding_);
   if (encoding_ == Encoding::kOther) converter_ = std::make_unique<Converter>(codePage);
 #else
@@ -449,7 +453,8 @@ void TextOutput::WriteEscapedShiftJis(std::string_view bytes) {
   // A terminal in some other character set may take bytes of a Shift_JIS
   // character, such as 0x9B, as the start of a control sequence, unless
   // they are converted for it.
-  WriteShiftJis(EscapeShiftJis(bytes, device_ == Device::kOtherTerminal && encoding_ != Encoding::kOther));
+  WriteShiftJis(
+      EscapeShiftJis(bytes, device_ == Device::kOtherTerminal && encoding_ != Encoding::kOther));
 }
 
 void TextOutput::WriteEscapedNative(std::string_view text) {
@@ -466,7 +471,9 @@ void AppendEscaped(std::string& out, unsigned char byte) {
   out.push_back(kHexDigits[byte & 0xF]);
 }
 
-bool IsLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 bool IsTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
 bool IsHalfWidthKana(unsigned char byte) { return byte >= 0xA1 && byte <= 0xDF; }
 

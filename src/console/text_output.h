@@ -31,11 +31,11 @@ namespace console {
 class TextOutput {
  public:
   enum class Device {
-    kBytes,              // a pipe, a file, a device: bytes as they are
-    kUtf8Terminal,       // Shift_JIS converted to UTF-8
-    kShiftJisTerminal,   // a terminal that shows Shift_JIS itself
-    kOtherTerminal,      // a terminal in some other character set
-    kWindowsConsole,     // UTF-16 through WriteConsoleW
+    kBytes,             // a pipe, a file, a device: bytes as they are
+    kUtf8Terminal,      // Shift_JIS converted to UTF-8
+    kShiftJisTerminal,  // a terminal that shows Shift_JIS itself
+    kOtherTerminal,     // a terminal in some other character set
+    kWindowsConsole,    // UTF-16 through WriteConsoleW
   };
 
   // Which character set the stream's text goes out in.
@@ -65,7 +65,8 @@ class TextOutput {
   // show that language, in English otherwise.
   const Messages& messages() const { return messages_; }
   std::string_view Tr(std::string_view msgid) const { return messages_.Tr(msgid); }
-  std::string_view TrPlural(std::string_view singular, std::string_view plural, std::int64_t n) const {
+  std::string_view TrPlural(std::string_view singular, std::string_view plural,
+                            std::int64_t n) const {
     return messages_.TrPlural(singular, plural, n);
   }
 

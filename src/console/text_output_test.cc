@@ -1,12 +1,11 @@
 #include "console/text_output.h"
 
 #include <fcntl.h>
-#include <pty.h>
+#include <gtest/gtest.h>
 #include <locale.h>
+#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +122,9 @@ TEST(EscapeTest, NativeTextEscapesControls) {
   EXPECT_EQ(console::EscapeNative("\xE3\x83\x87\x9B", true), "\xE3\\x83\\x87\\x9B");
   // C1 controls written in UTF-8 (CSI here) are escaped byte by byte; the
   // characters after them in the same lead byte's range are not.
-  EXPECT_EQ(console::EscapeNative("n\xC2\x9B" "2J \xC2\xA0\xC3\xA9", false),
+  EXPECT_EQ(console::EscapeNative("n\xC2\x9B"
+                                  "2J \xC2\xA0\xC3\xA9",
+                                  false),
             "n\\xC2\\x9B2J \xC2\xA0\xC3\xA9");
 }
 
@@ -146,8 +147,8 @@ TEST(TextOutputTest, PipesAndFilesGetTheBytes) {
 // given, and no LANGUAGE.
 class LocaleEnvironment {
  public:
-  explicit LocaleEnvironment(const char* lcAll, const char* lcCtype = nullptr, const char* lang = nullptr,
-                             const char* language = nullptr) {
+  explicit LocaleEnvironment(const char* lcAll, const char* lcCtype = nullptr,
+                             const char* lang = nullptr, const char* language = nullptr) {
     Set("LC_ALL", lcAll);
     Set("LC_CTYPE", lcCtype);
     Set("LC_MESSAGES", nullptr);
@@ -155,7 +156,8 @@ class LocaleEnvironment {
     Set("LANGUAGE", language);
   }
   ~LocaleEnvironment() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG", "LANGUAGE"}) unsetenv(name);
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG", "LANGUAGE"})
+      unsetenv(name);
   }
   LocaleEnvironment(const LocaleEnvironment&) = delete;
   LocaleEnvironment& operator=(const LocaleEnvironment&) = delete;
@@ -197,7 +199,8 @@ TEST(LocaleEncodingTest, TheNameSaysUtf8EvenWhereNotInstalled) {
       {"LC_CTYPE before LANG", nullptr, "xx_YY.UTF-8", "C", Encoding::kUtf8},
       {"LC_ALL before LC_CTYPE", "C", "xx_YY.UTF-8", nullptr, Encoding::kAscii},
       {"an empty LC_ALL is not set", "", "xx_YY.UTF-8", nullptr, Encoding::kUtf8},
-      {"another character set, not installed", nullptr, nullptr, "xx_YY.ISO-8859-1", Encoding::kAscii},
+      {"another character set, not installed", nullptr, nullptr, "xx_YY.ISO-8859-1",
+       Encoding::kAscii},
       {"a name that only ends in UTF-8", nullptr, nullptr, "UTF-8", Encoding::kAscii},
   };
   for (const auto& c : cases) {
@@ -219,7 +222,8 @@ std::string WrittenToFile(Style style, Write write) {
   }
   std::string bytes;
   std::rewind(file);
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes.push_back(static_cast<char>(c));
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    bytes.push_back(static_cast<char>(c));
   std::fclose(file);
   return bytes;
 }
@@ -237,33 +241,35 @@ TEST(TextOutputTest, EachStreamKeepsOneCharacterSet) {
     Style style;
     const char* lcAll;
     Encoding encoding;
-    std::string text;     // what WriteText(kKanjiUtf8) writes
-    std::string name;     // what WriteShiftJis(kKanjiShiftJis) writes
-    std::string path;     // what WriteNative(kPathUtf8) writes
+    std::string text;  // what WriteText(kKanjiUtf8) writes
+    std::string name;  // what WriteShiftJis(kKanjiShiftJis) writes
+    std::string path;  // what WriteNative(kPathUtf8) writes
   } cases[] = {
       // d88cut's: Shift_JIS into files, paths too where they convert.
-      {"d88cut's in a UTF-8 locale", Style::kShiftJisLines, "C.UTF-8", Encoding::kShiftJis, kKanjiShiftJis,
-       kKanjiShiftJis, kPathShiftJis},
+      {"d88cut's in a UTF-8 locale", Style::kShiftJisLines, "C.UTF-8", Encoding::kShiftJis,
+       kKanjiShiftJis, kKanjiShiftJis, kPathShiftJis},
       {"d88cut's in the C locale", Style::kShiftJisLines, "C", Encoding::kShiftJis, kKanjiShiftJis,
        kKanjiShiftJis, kPathUtf8},
       // d88info's: the locale's character set.
-      {"d88info's in a UTF-8 locale", Style::kLocale, "C.UTF-8", Encoding::kUtf8, kKanjiUtf8, kKanjiUtf8,
-       kPathUtf8},
-      {"d88info's in a UTF-8 locale installed nowhere", Style::kLocale, "xx_YY.UTF-8", Encoding::kUtf8, kKanjiUtf8,
+      {"d88info's in a UTF-8 locale", Style::kLocale, "C.UTF-8", Encoding::kUtf8, kKanjiUtf8,
        kKanjiUtf8, kPathUtf8},
-      {"d88info's in the C locale", Style::kLocale, "C", Encoding::kAscii, kKanjiUtf8, kKanjiShiftJis, kPathUtf8},
+      {"d88info's in a UTF-8 locale installed nowhere", Style::kLocale, "xx_YY.UTF-8",
+       Encoding::kUtf8, kKanjiUtf8, kKanjiUtf8, kPathUtf8},
+      {"d88info's in the C locale", Style::kLocale, "C", Encoding::kAscii, kKanjiUtf8,
+       kKanjiShiftJis, kPathUtf8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const LocaleEnvironment environment(c.lcAll);
-    EXPECT_EQ(WrittenToFile(c.style, [&](console::TextOutput& out) {
-                EXPECT_EQ(out.encoding(), c.encoding);
-                out.WriteText(kKanjiUtf8);
-                out.WriteText("|");
-                out.WriteShiftJis(kKanjiShiftJis);
-                out.WriteText("|");
-                out.WriteNative(kPathUtf8);
-              }),
+    EXPECT_EQ(WrittenToFile(c.style,
+                            [&](console::TextOutput& out) {
+                              EXPECT_EQ(out.encoding(), c.encoding);
+                              out.WriteText(kKanjiUtf8);
+                              out.WriteText("|");
+                              out.WriteShiftJis(kKanjiShiftJis);
+                              out.WriteText("|");
+                              out.WriteNative(kPathUtf8);
+                            }),
               c.text + "|" + c.name + "|" + c.path);
   }
 }
@@ -272,32 +278,39 @@ TEST(TextOutputTest, ShiftJisStreamsKeepPathsThatDoNotConvert) {
   const LocaleEnvironment environment("C.UTF-8");
   // Not UTF-8, and a character CP932 lacks (U+00E9).
   for (const std::string& path : {std::string("\xFF.d88"), std::string("caf\xC3\xA9.d88")}) {
-    EXPECT_EQ(WrittenToFile(Style::kShiftJisLines, [&](console::TextOutput& out) { out.WriteNative(path); }), path);
+    EXPECT_EQ(WrittenToFile(Style::kShiftJisLines,
+                            [&](console::TextOutput& out) { out.WriteNative(path); }),
+              path);
   }
   // Words that CP932 lacks show as "?".
-  EXPECT_EQ(WrittenToFile(Style::kShiftJisLines, [](console::TextOutput& out) { out.WriteText("caf\xC3\xA9"); }),
+  EXPECT_EQ(WrittenToFile(Style::kShiftJisLines,
+                          [](console::TextOutput& out) { out.WriteText("caf\xC3\xA9"); }),
             "caf?");
 }
 
 TEST(TextOutputTest, AnotherCharacterSetOfTheLocale) {
-  if (!IsInstalled("ja_JP.EUC-JP")) GTEST_SKIP() << "ja_JP.EUC-JP is not installed (scripts/install-locale ja_JP.EUC-JP)";
+  if (!IsInstalled("ja_JP.EUC-JP"))
+    GTEST_SKIP() << "ja_JP.EUC-JP is not installed (scripts/install-locale ja_JP.EUC-JP)";
   const LocaleEnvironment environment("ja_JP.EUC-JP");
-  EXPECT_EQ(WrittenToFile(Style::kLocale, [](console::TextOutput& out) {
-              EXPECT_EQ(out.encoding(), Encoding::kOther);
-              // The euro sign, which EUC-JP lacks.
-              out.WriteText(kKanjiUtf8 + "|5\xE2\x82\xAC|");
-              // A pair of CP932 that EUC-JP lacks (NEC's circled 1).
-              out.WriteEscapedShiftJis(kKanjiShiftJis + "\x87\x40\x1B");
-            }),
+  EXPECT_EQ(WrittenToFile(Style::kLocale,
+                          [](console::TextOutput& out) {
+                            EXPECT_EQ(out.encoding(), Encoding::kOther);
+                            // The euro sign, which EUC-JP lacks.
+                            out.WriteText(kKanjiUtf8 + "|5\xE2\x82\xAC|");
+                            // A pair of CP932 that EUC-JP lacks (NEC's circled 1).
+                            out.WriteEscapedShiftJis(kKanjiShiftJis + "\x87\x40\x1B");
+                          }),
             kKanjiEucJp + "|5?|" + kKanjiEucJp + "?\\x1B");
 }
 
 TEST(TextOutputTest, MessagesArePiecesEachWrittenItsWay) {
   const LocaleEnvironment environment("C.UTF-8");
-  EXPECT_EQ(WrittenToFile(Style::kShiftJisLines, [](console::TextOutput& out) {
-              out.WriteMessage("%2$s \xE3\x81\xAE %1$s\n",
-                               {console::TextOutput::Echoed("a\x1B" + kPathUtf8), console::TextOutput::Text(kKanjiUtf8)});
-            }),
+  EXPECT_EQ(WrittenToFile(Style::kShiftJisLines,
+                          [](console::TextOutput& out) {
+                            out.WriteMessage("%2$s \xE3\x81\xAE %1$s\n",
+                                             {console::TextOutput::Echoed("a\x1B" + kPathUtf8),
+                                              console::TextOutput::Text(kKanjiUtf8)});
+                          }),
             kKanjiShiftJis + " \x82\xCC a\x1B" + kPathShiftJis + "\n");
 }
 
@@ -323,7 +336,9 @@ TEST(TextOutputTest, TheLanguageOfAStream) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const LocaleEnvironment environment(c.lcAll, nullptr, nullptr, c.language);
-    WrittenToFile(c.style, [&](console::TextOutput& out) { EXPECT_EQ(out.messages().language(), c.expected); });
+    WrittenToFile(c.style, [&](console::TextOutput& out) {
+      EXPECT_EQ(out.messages().language(), c.expected);
+    });
   }
 }
 

@@ -76,16 +76,21 @@ std::string ValidUtf8(std::string_view text) {
 // points of their own; they are no character here, as with iconv.
 std::string ShiftJisToUtf8(std::string_view bytes) {
   constexpr UINT kShiftJisCodePage = 932;
-  const auto isLead = [](unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); };
-  const auto isUndefined = [](unsigned char byte) { return byte == 0x80 || byte == 0xA0 || byte >= 0xFD; };
+  const auto isLead = [](unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  };
+  const auto isUndefined = [](unsigned char byte) {
+    return byte == 0x80 || byte == 0xA0 || byte >= 0xFD;
+  };
   std::wstring wide;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     const int length = isLead(byte) && i + 1 < bytes.size() ? 2 : 1;
     wchar_t character[2];
-    const int converted = isUndefined(byte) ? 0
-                                            : MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS,
-                                                                  bytes.data() + i, length, character, 2);
+    const int converted = isUndefined(byte)
+                              ? 0
+                              : MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS,
+                                                    bytes.data() + i, length, character, 2);
     if (converted > 0) {
       wide.append(character, static_cast<std::size_t>(converted));
       i += static_cast<std::size_t>(length);
@@ -155,7 +160,8 @@ std::string Utf8ToShiftJis(std::string_view text) {
     const iconv_t cp932 = iconv_open("CP932", "UTF-8");
     return cp932 != reinterpret_cast<iconv_t>(-1) ? cp932 : iconv_open("SHIFT_JIS", "UTF-8");
   }();
-  if (converter == reinterpret_cast<iconv_t>(-1)) return text.empty() ? std::string() : std::string("?");
+  if (converter == reinterpret_cast<iconv_t>(-1))
+    return text.empty() ? std::string() : std::string("?");
   // A character CP932 lacks: skip the whole of it.
   return Convert(converter, ValidUtf8(text), [](std::string_view left, std::string& made) {
     made.push_back('?');

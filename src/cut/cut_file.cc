@@ -8,7 +8,8 @@
 
 bool CutFile(const CutContext& run, const CutEntry& entry) {
   if (entry.name.empty()) return false;
-  if (entry.offset < 0 || entry.size < 0 || entry.offset > kSectorBufferSize - entry.size) return false;
+  if (entry.offset < 0 || entry.size < 0 || entry.offset > kSectorBufferSize - entry.size)
+    return false;
 
   const CutOutcome outcome = CutRun(run.reader, entry, run.buffer);
   // Bytes a failing disk would not give are not the file's: none is written.
@@ -24,11 +25,13 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
   if (outcome.badIndex >= 0) {
     run.out.Flush();
     run.err.WriteText("d88cut: " + name + ": ");
-    // TRANSLATORS: a sector the drive that made the dump could not read;
-    // the last argument is a status such as "data CRC error".
-    run.err.WriteText(console::Format(run.err.Tr("track %s sector %s is marked in the image: %s"),
-                                      {console::Number(outcome.badTrack), console::Number(outcome.badSector),
-                                       StatusWords(outcome.badStatus, run.err.messages())}));
+    const std::string_view pattern =
+        // TRANSLATORS: a sector the drive that made the dump could not read;
+        // the last argument is a status such as "data CRC error".
+        run.err.Tr("track %s sector %s is marked in the image: %s");
+    run.err.WriteText(console::Format(
+        pattern, {console::Number(outcome.badTrack), console::Number(outcome.badSector),
+                  StatusWords(outcome.badStatus, run.err.messages())}));
     run.err.WriteText("\n");
   }
 
@@ -38,15 +41,17 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
   if (!complete) {
     run.out.Flush();  // keeps the lines in order where both streams meet
     run.err.WriteText("d88cut: " + name + ": ");
-    // TRANSLATORS: the bytes read of the file, then the file's size.
-    run.err.WriteText(console::Format(run.err.Tr("only %s of %s bytes could be read"),
-                                      {console::Number(outcome.usable), console::Number(entry.size)}));
+    const std::string_view pattern =
+        // TRANSLATORS: the bytes read of the file, then the file's size.
+        run.err.Tr("only %s of %s bytes could be read");
+    run.err.WriteText(
+        console::Format(pattern, {console::Number(outcome.usable), console::Number(entry.size)}));
     run.err.WriteText("\n");
   }
 
   std::string reason;
   if (!run.files.Write(name, run.buffer.data() + entry.offset,
-                      static_cast<std::size_t>(outcome.usable), reason)) {
+                       static_cast<std::size_t>(outcome.usable), reason)) {
     run.out.Flush();
     run.err.WriteText("d88cut: ");
     // TRANSLATORS: the file's name, then the system's reason.

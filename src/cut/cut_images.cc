@@ -81,7 +81,8 @@ int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFil
     } else {
       // TRANSLATORS: after "d88cut: FILE: ": no disk image of the file is
       // one of the set d88cut cuts; the argument is FILE again.
-      complainer.Complain(path, errText.Tr("no image is Disk A or Disk B (d88info %s shows why)"), {again});
+      complainer.Complain(path, errText.Tr("no image is Disk A or Disk B (d88info %s shows why)"),
+                          {again});
     }
   }
 
@@ -90,7 +91,8 @@ int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFil
   // Nor did it when its lines were lost; the files were written all the same.
   if (!outText.Finish()) {
     errText.WriteText("d88cut: ");
-    errText.WriteMessage(errText.Tr("write error: %s"), {console::TextOutput::Native(std::strerror(outText.error()))});
+    errText.WriteMessage(errText.Tr("write error: %s"),
+                         {console::TextOutput::Native(std::strerror(outText.error()))});
     errText.WriteText("\n");
     status = 1;
   }
@@ -109,5 +111,6 @@ int CutImages(const char* path, std::unique_ptr<d88::RandomAccessFile> file, std
 }
 
 int CutStandardInput(const char* name, std::FILE* out, std::FILE* err, OutputFiles& files) {
-  return Cut(name, [](d88::D88Reader& reader) { return reader.OpenStandardInput(); }, out, err, files);
+  return Cut(
+      name, [](d88::D88Reader& reader) { return reader.OpenStandardInput(); }, out, err, files);
 }

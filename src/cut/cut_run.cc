@@ -10,16 +10,20 @@
 namespace {
 
 // d88::kStatusNames' texts, in the same order, marked for translation.
-constexpr std::string_view kStatusWords[] = {console::TrNoop("ID CRC error"), console::TrNoop("data CRC error"),
-                                             console::TrNoop("no address mark"), console::TrNoop("no data mark")};
+constexpr std::string_view kStatusWords[] = {
+    console::TrNoop("ID CRC error"), console::TrNoop("data CRC error"),
+    console::TrNoop("no address mark"), console::TrNoop("no data mark")};
 static_assert(std::size(kStatusWords) == std::size(d88::kStatusNames));
-static_assert(kStatusWords[0] == d88::kStatusNames[0].text && kStatusWords[1] == d88::kStatusNames[1].text &&
-              kStatusWords[2] == d88::kStatusNames[2].text && kStatusWords[3] == d88::kStatusNames[3].text);
+static_assert(kStatusWords[0] == d88::kStatusNames[0].text &&
+              kStatusWords[1] == d88::kStatusNames[1].text &&
+              kStatusWords[2] == d88::kStatusNames[2].text &&
+              kStatusWords[3] == d88::kStatusNames[3].text);
 
 // Fills in the outcome's bad sector: the first of the run's first
 // `sectors` sectors whose record is marked bad. The reader's index of the
 // track the run just walked answers without walking again.
-void FindBadSector(d88::D88Reader& reader, const CutEntry& entry, std::int32_t sectors, CutOutcome& outcome) {
+void FindBadSector(d88::D88Reader& reader, const CutEntry& entry, std::int32_t sectors,
+                   CutOutcome& outcome) {
   for (std::int32_t index = 0; index < sectors; ++index) {
     const d88::RunSector at = RunSectorOf(entry, index);
     const std::int32_t status = reader.GetSectorStatus(at.track, at.c, at.h, at.r, at.n);
@@ -35,7 +39,8 @@ void FindBadSector(d88::D88Reader& reader, const CutEntry& entry, std::int32_t s
 
 }  // namespace
 
-BootSector ReadBootSector(d88::D88Reader& reader, std::span<std::uint8_t, kSectorBufferSize> buffer) {
+BootSector ReadBootSector(d88::D88Reader& reader,
+                          std::span<std::uint8_t, kSectorBufferSize> buffer) {
   reader.SetSectorRange(kFirstSector, kLastSector);
   const std::int32_t delivered =
       reader.ReadSector(kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack), kBootSector,
@@ -58,13 +63,15 @@ CutOutcome CutRun(d88::D88Reader& reader, const CutEntry& entry,
     std::uint8_t sector[kSectorBytes];
     outcome.stopTrack = stop.track;
     outcome.stopSector = stop.r;
-    outcome.stopBytes = reader.ReadSector(stop.track, stop.c, stop.h, stop.r, stop.n, sector, kSectorBytes);
+    outcome.stopBytes =
+        reader.ReadSector(stop.track, stop.c, stop.h, stop.r, stop.n, sector, kSectorBytes);
   }
   outcome.readError = errors.Any();
   // The sectors read whole, and the one the run stopped at. Bytes that a
   // read error lost are not worth looking into.
   if (!outcome.readError) {
-    FindBadSector(reader, entry, outcome.delivered < wanted ? outcome.StopIndex() + 1 : RunSectorCount(entry),
+    FindBadSector(reader, entry,
+                  outcome.delivered < wanted ? outcome.StopIndex() + 1 : RunSectorCount(entry),
                   outcome);
   }
   return outcome;
@@ -78,7 +85,8 @@ bool FirstRunProblem(const CutOutcome& outcome, RunProblem& problem) {
   }
   if (outcome.badIndex >= 0 && (stop < 0 || outcome.badIndex < stop)) {
     // The run read it whole.
-    problem = {RunProblem::Why::kBad, outcome.badTrack, outcome.badSector, kSectorBytes, outcome.badStatus};
+    problem = {RunProblem::Why::kBad, outcome.badTrack, outcome.badSector, kSectorBytes,
+               outcome.badStatus};
     return true;
   }
   if (stop < 0) return false;
@@ -95,7 +103,8 @@ std::int32_t BootSectorStatus(d88::D88Reader& reader) {
 
 std::string StatusWords(std::uint8_t status, const console::Messages& words) {
   for (std::size_t i = 0; i < std::size(d88::kStatusNames); ++i) {
-    if ((status & d88::kStatusMask) == d88::kStatusNames[i].value) return std::string(words.Tr(kStatusWords[i]));
+    if ((status & d88::kStatusMask) == d88::kStatusNames[i].value)
+      return std::string(words.Tr(kStatusWords[i]));
   }
   char hex[4];
   std::snprintf(hex, sizeof hex, "%02" PRIX8, status);

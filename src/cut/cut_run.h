@@ -23,7 +23,8 @@ struct BootSector {
   std::int32_t delivered;  // bytes the read of the boot sector delivered
   const DiskKind* disk;    // nullptr: not recognised
 };
-BootSector ReadBootSector(d88::D88Reader& reader, std::span<std::uint8_t, kSectorBufferSize> buffer);
+BootSector ReadBootSector(d88::D88Reader& reader,
+                          std::span<std::uint8_t, kSectorBufferSize> buffer);
 
 // The status byte of the boot sector's record, the one ReadBootSector
 // reads, or -1 when there is none.

@@ -123,7 +123,8 @@ TEST(RunProblemTest, FirstMissingShortOrBadSectorInRunOrder) {
 // run.
 TEST(RunProblemTest, AReadErrorIsNamedAndCostsTheWholeFile) {
   const Image image = expected::DiskA();
-  const std::int64_t sector3 = image.TrackOffset(19) + 2 * (d88::kSectorHeaderSize + expected::kSector);
+  const std::int64_t sector3 =
+      image.TrackOffset(19) + 2 * (d88::kSectorHeaderSize + expected::kSector);
   d88test::Faults faults;
   faults.badFrom = sector3 + d88::kSectorHeaderSize + 10;
   faults.badTo = faults.badFrom + 1;

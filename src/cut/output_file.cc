@@ -125,8 +125,8 @@ bool MoveOver(const std::string& from, const char* to, std::string& reason) {
     _unlink(from.c_str());
     ExitProcess(STATUS_CONTROL_C_EXIT);
   }
-  const bool moved = MoveFileExW(d88::port::ToWide(from, CP_UTF8).c_str(), d88::port::ToWide(to, CP_UTF8).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING);
+  const bool moved = MoveFileExW(d88::port::ToWide(from, CP_UTF8).c_str(),
+                                 d88::port::ToWide(to, CP_UTF8).c_str(), MOVEFILE_REPLACE_EXISTING);
   if (!moved) {
     reason = d88::port::SystemMessage(GetLastError());
     return false;

@@ -58,7 +58,6 @@ class ReadErrorLog : public d88::D88Reader::Reporter {
   std::optional<Error> TakeLatest();
 
  private:
-
   d88::D88Reader& reader_;
   d88::D88Reader::Reporter* outer_;
   Error first_;

@@ -54,8 +54,9 @@ bool EnterFolderOf(std::string& path, console::TextOutput& err) {
   if (!error) fs::current_path(file.parent_path(), error);
   if (error) {
     err.WriteText("d88cut: ");
-    err.WriteMessage(err.Tr("cannot write into the folder of %s: %s\n"),
-                     {console::TextOutput::Escaped(path), console::TextOutput::Native(error.message())});
+    err.WriteMessage(
+        err.Tr("cannot write into the folder of %s: %s\n"),
+        {console::TextOutput::Escaped(path), console::TextOutput::Native(error.message())});
     return false;
   }
   path = TextOf(file);
@@ -67,7 +68,8 @@ bool EnterFolderOf(std::string& path, console::TextOutput& err) {
 
 }  // namespace
 
-int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const Launch& launch) {
+int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+              const Launch& launch) {
   if (argc != 2 || argv == nullptr || argv[1] == nullptr) {
     console::TextOutput errText(err);
     // The name is the caller's, and may hold anything: a terminal is not

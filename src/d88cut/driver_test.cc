@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -16,9 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "support/image_builder.h"
-#include "support/expected_cut.h"
-#include "support/test_files.h"
 #include "console/messages.h"
 #include "console/unicode_text.h"
 #include "cut/cut_file.h"
@@ -26,7 +23,10 @@
 #include "d88reader/memory_file.h"
 #include "reader/buffered_file.h"
 #include "reader/stream_spool.h"
+#include "support/expected_cut.h"
 #include "support/faulty_file.h"
+#include "support/image_builder.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -148,8 +148,8 @@ TEST_F(InProcessTest, RunsRepeatedlyInOneProcess) {
     EXPECT_EQ(out_.Take(), run.out);
     EXPECT_EQ(err_.Take(), run.err);
   }
-  const std::set<std::string> expectedNames = {
-      "DEMO2", "DRIVER", "ED", "MAIN", "OP", "PLANET", "a.d88", "b.d88", "short.d88"};
+  const std::set<std::string> expectedNames = {"DEMO2",  "DRIVER", "ED",    "MAIN",     "OP",
+                                               "PLANET", "a.d88",  "b.d88", "short.d88"};
   EXPECT_EQ(FilesHere(), expectedNames);
   EXPECT_EQ(d88test::ReadFile("PLANET"), expected::Contents("PLANET"));
   EXPECT_EQ(d88test::ReadFile("OP"), expected::Contents("OP"));
@@ -161,14 +161,16 @@ class ExplorerTest : public InProcessTest {
  protected:
   // Runs as Explorer starts it, with `typed` on standard input; returns the
   // status, and in `left` what of the input it did not read.
-  int RunFromExplorer(const std::vector<const char*>& argv, const std::string& typed, std::string& left) {
+  int RunFromExplorer(const std::vector<const char*>& argv, const std::string& typed,
+                      std::string& left) {
     std::FILE* in = std::tmpfile();
     std::fputs(typed.c_str(), in);
     std::rewind(in);
     Launch launch;
     launch.fromExplorer = true;
     launch.in = in;
-    const int status = RunD88Cut(static_cast<int>(argv.size()), argv.data(), out_.get(), err_.get(), launch);
+    const int status =
+        RunD88Cut(static_cast<int>(argv.size()), argv.data(), out_.get(), err_.get(), launch);
     left.clear();
     for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) left.push_back(static_cast<char>(c));
     std::fclose(in);
@@ -201,7 +203,8 @@ TEST_F(ExplorerTest, WithoutAFileSaysHowAndWaits) {
 
 TEST_F(ExplorerTest, CutsIntoTheFolderOfTheFileAndSaysWhich) {
   fs::create_directories("disks/set");
-  d88test::WriteFile("disks/set/set.d88", d88test::BuildFile({expected::DiskA(), expected::DiskB()}));
+  d88test::WriteFile("disks/set/set.d88",
+                     d88test::BuildFile({expected::DiskA(), expected::DiskB()}));
   const fs::path folder = fs::current_path() / "disks" / "set";
   std::string left;
   EXPECT_EQ(RunFromExplorer({"d88cut", "disks/set/set.d88"}, "typed\nrest", left), 0);
@@ -225,7 +228,8 @@ TEST_F(ExplorerTest, AFileThatCannotBeOpenedStillWaits) {
   d88::D88Reader missing;
   ASSERT_FALSE(missing.Open(whole.c_str()));
   EXPECT_EQ(err_.Take(), "d88cut: the files go into " + fs::current_path().string() + "\n" +
-                             expected::OpenFailedLines(whole, missing.GetOpenError()) + kPressEnter);
+                             expected::OpenFailedLines(whole, missing.GetOpenError()) +
+                             kPressEnter);
 }
 
 #ifndef _WIN32
@@ -349,7 +353,7 @@ TEST_F(CutFileTest, RefusesRequestsTheBufferCannotHold) {
 TEST_F(InProcessTest, BadSectorsAreNamedOnStandardError) {
   d88test::Image image = expected::DiskA();
   expected::Damage(image);
-  expected::Record(image, 1, 1).status = 0x50;  // DRIVER's last sector
+  expected::Record(image, 1, 1).status = 0x50;   // DRIVER's last sector
   expected::Record(image, 20, 1).status = 0xB0;  // ED's short sector, where it stops
   d88test::WriteFile("damaged.d88", d88test::BuildFile({image}));
   EXPECT_EQ(Run({"d88cut", "damaged.d88"}), 0);
@@ -383,7 +387,8 @@ namespace {
 // starts at `imageStart`.
 std::int64_t DataOffset(const d88test::Image& image, std::int64_t imageStart, int track, int r) {
   constexpr int kRecord = d88::kSectorHeaderSize + expected::kSector;
-  return imageStart + image.TrackOffset(track) + (r - kFirstSector) * kRecord + d88::kSectorHeaderSize;
+  return imageStart + image.TrackOffset(track) + (r - kFirstSector) * kRecord +
+         d88::kSectorHeaderSize;
 }
 
 std::string ReadErrorLine(std::int64_t offset) {
@@ -415,20 +420,47 @@ TEST_F(InProcessTest, ReadErrorsLoseOnlyWhatTheyHit) {
     int status;
     std::string out;
     std::string err;
-    std::set<std::string> cut;   // files written afresh; an old MAIN stays otherwise
+    std::set<std::string> cut;  // files written afresh; an old MAIN stays otherwise
   } cases[] = {
-      {"second image's header", {diskBStart, diskBStart + 16}, -1, 1, expected::DiskAOutput(),
-       ReadErrorLine(diskBStart), {"DRIVER", "MAIN", "OP", "ED"}},
-      {"boot sector", {bootA, bootA + 256}, -1, 1, expected::DiskBOutput(), ReadErrorLine(bootA),
+      {"second image's header",
+       {diskBStart, diskBStart + 16},
+       -1,
+       1,
+       expected::DiskAOutput(),
+       ReadErrorLine(diskBStart),
+       {"DRIVER", "MAIN", "OP", "ED"}},
+      {"boot sector",
+       {bootA, bootA + 256},
+       -1,
+       1,
+       expected::DiskBOutput(),
+       ReadErrorLine(bootA),
        {"PLANET", "DEMO2"}},
-      {"a cut run", {mainSix + 10, mainSix + 20}, -1, 1,
+      {"a cut run",
+       {mainSix + 10, mainSix + 20},
+       -1,
+       1,
        expected::DiskOutput(expected::kDiskALine, filesWithoutMain) + expected::DiskBOutput(),
-       ReadErrorLine(mainSix + 10), {"DRIVER", "OP", "ED", "PLANET", "DEMO2"}},
-      {"a buffer fill near other runs", {unused, unused + 4096}, -1, 0, allOutput, "",
+       ReadErrorLine(mainSix + 10),
+       {"DRIVER", "OP", "ED", "PLANET", "DEMO2"}},
+      {"a buffer fill near other runs",
+       {unused, unused + 4096},
+       -1,
+       0,
+       allOutput,
+       "",
        {"DRIVER", "MAIN", "OP", "ED", "PLANET", "DEMO2"}},
-      {"reads of 512 bytes at most", {-1, -1, 512, false}, -1, 0, allOutput, "",
+      {"reads of 512 bytes at most",
+       {-1, -1, 512, false},
+       -1,
+       0,
+       allOutput,
+       "",
        {"DRIVER", "MAIN", "OP", "ED", "PLANET", "DEMO2"}},
-      {"a stream that breaks", {}, demoTwo, 1,
+      {"a stream that breaks",
+       {},
+       demoTwo,
+       1,
        expected::DiskAOutput() + expected::kDiskBLine + expected::CuttingLine("PLANET"),
        // Whether a third image follows cannot be known either.
        ReadErrorLine(static_cast<std::int64_t>(set.size())) + ReadErrorLine(demoTwo),
@@ -455,7 +487,8 @@ TEST_F(InProcessTest, ReadErrorsLoseOnlyWhatTheyHit) {
     std::set<std::string> written = c.cut;
     written.insert("MAIN");
     EXPECT_EQ(FilesHere(), written);
-    for (const std::string& name : c.cut) EXPECT_EQ(d88test::ReadFile(name), expected::Contents(name)) << name;
+    for (const std::string& name : c.cut)
+      EXPECT_EQ(d88test::ReadFile(name), expected::Contents(name)) << name;
     if (!c.cut.contains("MAIN")) {
       EXPECT_EQ(d88test::ReadFile("MAIN"), oldMain);
     }
@@ -494,7 +527,8 @@ class RawTest : public InProcessTest {
     const RunOutcome asFile = CutFile(std::make_unique<d88::MemoryFile>(bytes));
     std::string reason;
     const RunOutcome asStream = CutFile(std::make_unique<d88::StreamSpool>(
-        std::make_unique<d88::MemoryStream>(bytes), d88::CreateScratchFile(reason), d88::BufferedFile::kStreamLimit));
+        std::make_unique<d88::MemoryStream>(bytes), d88::CreateScratchFile(reason),
+        d88::BufferedFile::kStreamLimit));
     EXPECT_EQ(asStream, asFile) << "the stream";
     return asFile;
   }
@@ -503,7 +537,8 @@ class RawTest : public InProcessTest {
 void PrintTo(const RunOutcome& outcome, std::ostream* os) {
   *os << "status " << outcome.status << ", out " << testing::PrintToString(outcome.out) << ", err "
       << testing::PrintToString(outcome.err) << ", files";
-  for (const auto& [name, bytes] : outcome.files) *os << " " << name << " (" << bytes.size() << " bytes)";
+  for (const auto& [name, bytes] : outcome.files)
+    *os << " " << name << " (" << bytes.size() << " bytes)";
 }
 
 // d88cut cuts from a raw 2D image exactly what it cuts from the same disk as
@@ -511,12 +546,14 @@ void PrintTo(const RunOutcome& outcome, std::ostream* os) {
 // catalogue that a whole 2D disk can hold.
 TEST_F(RawTest, Raw2DImagesCutAsTheSameDiskInD88) {
   d88test::Image bothMarks = expected::DiskA();
-  expected::PutText(expected::Record(bothMarks, 0, 1).data, expected::kMarkBPosition, expected::kMarkB);
+  expected::PutText(expected::Record(bothMarks, 0, 1).data, expected::kMarkBPosition,
+                    expected::kMarkB);
   d88test::Image nearMiss = expected::PlainDisk();
   expected::PutText(expected::Record(nearMiss, 0, 1).data, expected::kMarkAPosition, "A DISk");
   // Disk A whose last cut sector holds its mark, and the mark of Disk B.
   d88test::Image staleMarks = expected::DiskA();
-  expected::PutText(expected::Record(staleMarks, 19, 1).data, expected::kMarkBPosition, expected::kMarkB);
+  expected::PutText(expected::Record(staleMarks, 19, 1).data, expected::kMarkBPosition,
+                    expected::kMarkB);
   expected::Files staleFiles = expected::AllFiles(expected::kDiskAFiles);
   expected::PutText(staleFiles["ED"], expected::kMarkBPosition, expected::kMarkB);
   const struct {
@@ -525,8 +562,10 @@ TEST_F(RawTest, Raw2DImagesCutAsTheSameDiskInD88) {
     std::string out;
     expected::Files files;
   } cases[] = {
-      {"Disk A", expected::DiskA(), expected::DiskAOutput(), expected::AllFiles(expected::kDiskAFiles)},
-      {"Disk B", expected::DiskB(), expected::DiskBOutput(), expected::AllFiles(expected::kDiskBFiles)},
+      {"Disk A", expected::DiskA(), expected::DiskAOutput(),
+       expected::AllFiles(expected::kDiskAFiles)},
+      {"Disk B", expected::DiskB(), expected::DiskBOutput(),
+       expected::AllFiles(expected::kDiskBFiles)},
       {"both marks", bothMarks, expected::DiskAOutput(), expected::AllFiles(expected::kDiskAFiles)},
       {"a mark a byte off", nearMiss, "", {}},
       {"another disk", expected::PlainDisk(), "", {}},
@@ -559,11 +598,14 @@ TEST_F(RawTest, TheSizeOfARaw2DImageExactly) {
     Bytes bytes;
     RunOutcome outcome;
   } cases[] = {
-      {"Disk A as a D88 file of 327,680 bytes", diskA.Build(),
+      {"Disk A as a D88 file of 327,680 bytes",
+       diskA.Build(),
        {0, expected::DiskAOutput(), "", expected::AllFiles(expected::kDiskAFiles)}},
-      {"a raw 2D image a sector short", Bytes(raw.begin(), raw.end() - 256),
+      {"a raw 2D image a sector short",
+       Bytes(raw.begin(), raw.end() - 256),
        {0, "", expected::NotD88Line("disk"), {}}},
-      {"a raw 2D image cut short", Bytes(raw.begin(), raw.begin() + 100000),
+      {"a raw 2D image cut short",
+       Bytes(raw.begin(), raw.begin() + 100000),
        {0, "", expected::NotD88Line("disk"), {}}},
       {"a raw 2D image a byte long", longer, {0, "", expected::NotD88Line("disk"), {}}},
   };

@@ -66,7 +66,8 @@ Image HostileDisk(Disk disk) {
   filler.c = kUnaskedCylinder;
   filler.n = kSizeCode;
   shared.records.assign(kLongestTrack - wanted.size(), filler);
-  for (const d88::RunSector& address : wanted) shared.records.push_back(WantedRecord(disk, address));
+  for (const d88::RunSector& address : wanted)
+    shared.records.push_back(WantedRecord(disk, address));
 
   Image image;
   image.name = disk == Disk::kA ? "HOSTILE A" : "HOSTILE B";
@@ -106,7 +107,8 @@ int ParseCount(std::string_view text) {
 void WriteRaw2D(const std::string& path, Disk disk) {
   const std::vector<std::uint8_t> bytes = d88test::BuildRaw2D(PlainDisk(disk));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path);
 }

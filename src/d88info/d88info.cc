@@ -19,7 +19,8 @@
 namespace {
 
 constexpr char kProgramName[] = "d88info";
-constexpr std::string_view kUsage = console::TrNoop("Usage: d88info [--ids] [--map] [--json] FILE...\n");
+constexpr std::string_view kUsage =
+    console::TrNoop("Usage: d88info [--ids] [--map] [--json] FILE...\n");
 constexpr std::string_view kHelp = console::TrNoop(
     "Show what the disk images of each D88 file are, and what d88cut would cut\n"
     "from them. Files are only read. A FILE of - is standard input (./- names a\n"
@@ -79,7 +80,8 @@ int UsageError(console::TextOutput& err, std::string_view problem, std::string_v
 int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
   if (out.Finish()) return status;
   err.WriteText(std::string(kProgramName) + ": ");
-  err.WriteMessage(err.Tr("write error: %s"), {console::TextOutput::Native(std::strerror(out.error()))});
+  err.WriteMessage(err.Tr("write error: %s"),
+                   {console::TextOutput::Native(std::strerror(out.error()))});
   err.WriteText("\n");
   std::fflush(nullptr);
   return 1;
@@ -123,7 +125,8 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   ImageReport text;
   StandardOutputDocument documentOutput(outText);
   JsonReport document(documentOutput, options);
-  const console::Complainer complainer(kProgramName, outText, errText, console::PathStyle::kEscaped);
+  const console::Complainer complainer(kProgramName, outText, errText,
+                                       console::PathStyle::kEscaped);
   if (json) document.BeginDocument();
   int status = 0;
   for (const char* path : paths) {
@@ -154,8 +157,8 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         // TRANSLATORS: why the file is no D88 file, such as "the file is
         // empty".
         outText.WriteMessage(outText.Tr("not a D88 file: %s\n"),
-                             {console::TextOutput::Text(
-                                 report::FormatProblemWords(reader.GetFormatProblem(), outText.messages()))});
+                             {console::TextOutput::Text(report::FormatProblemWords(
+                                 reader.GetFormatProblem(), outText.messages()))});
       }
     }
     // A line for the indexing and for each image that met read errors.

@@ -89,8 +89,8 @@ class PosixScratchFile : public ScratchFile {
   bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
                std::string& error) override {
     while (length > 0) {
-      const ssize_t written =
-          ::pwrite(descriptor_.fd(), data, static_cast<std::size_t>(length), static_cast<off_t>(offset));
+      const ssize_t written = ::pwrite(descriptor_.fd(), data, static_cast<std::size_t>(length),
+                                       static_cast<off_t>(offset));
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
         // A write that makes no progress would loop for ever.

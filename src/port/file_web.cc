@@ -19,7 +19,7 @@ namespace {
 // The size of the page's file `name`, or -1 when it has none of that name.
 EM_JS(double, PageFileSize, (const char* name), {
   const file = Module.pageFiles && Module.pageFiles.get(UTF8ToString(name));
-  if (file === undefined) return -1;
+  if (file == = undefined) return -1;
   return file instanceof Blob ? file.size : file.length;
 });
 
@@ -29,9 +29,9 @@ EM_JS(int, PageFileRead, (const char* name, double offset, std::uint8_t* dest, i
   try {
     const file = Module.pageFiles.get(UTF8ToString(name));
     const end = offset + length;
-    const bytes = file instanceof Blob
-        ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, end)))
-        : file.subarray(offset, end);
+    const bytes = file instanceof
+        Blob ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, end)))
+             : file.subarray(offset, end);
     HEAPU8.set(bytes, dest);
     if (Module.onPageRead) Module.onPageRead(bytes.length);
     return bytes.length;
@@ -42,9 +42,8 @@ EM_JS(int, PageFileRead, (const char* name, double offset, std::uint8_t* dest, i
 });
 
 // The reason of the last failed PageFileRead, as UTF-8 in `dest`.
-EM_JS(void, PageReadError, (char* dest, int size), {
-  stringToUTF8(Module.pageReadError || "the browser could not read the file", dest, size);
-});
+EM_JS(void, PageReadError, (char* dest, int size),
+      { stringToUTF8(Module.pageReadError || "the browser could not read the file", dest, size); });
 
 constexpr int kReasonSize = 256;
 

@@ -122,7 +122,8 @@ bool OpenHandle(HANDLE handle, OpenedPath& opened) {
     return true;
   }
   LARGE_INTEGER size{};
-  opened.file = std::make_unique<Win32File>(handle, GetFileSizeEx(handle, &size) ? size.QuadPart : -1);
+  opened.file =
+      std::make_unique<Win32File>(handle, GetFileSizeEx(handle, &size) ? size.QuadPart : -1);
   return true;
 }
 
@@ -136,9 +137,9 @@ bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
     return false;
   }
   // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS.
-  const HANDLE handle =
-      CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = SystemMessage(GetLastError());
     return false;
@@ -169,9 +170,9 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error) {
   }
   // GetTempFileNameW made the file; it goes when the handle closes, however
   // the process ends.
-  const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                    CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE handle =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = "cannot create a temporary file: " + SystemMessage(GetLastError());
     DeleteFileW(name);

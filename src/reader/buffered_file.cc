@@ -34,7 +34,8 @@ bool BufferedFile::Open(OpenedPath opened) {
   return Open(std::move(opened.file));
 }
 
-void BufferedFile::Present(std::unique_ptr<RandomAccessFile> (*present)(std::unique_ptr<RandomAccessFile>)) {
+void BufferedFile::Present(
+    std::unique_ptr<RandomAccessFile> (*present)(std::unique_ptr<RandomAccessFile>)) {
   if (!file_) return;
   file_ = present(std::move(file_));
   fileSize_ = file_->Size();
@@ -87,7 +88,7 @@ const std::string& BufferedFile::StreamProblem() const {
 }
 
 std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                                  bool quiet, bool& failed, std::int32_t wanted) {
+                                     bool quiet, bool& failed, std::int32_t wanted) {
   failed = false;
   if (!file_ || offset < 0) return 0;
   if (wanted < 0) wanted = length;
@@ -120,7 +121,8 @@ std::int32_t BufferedFile::Fill(std::int32_t needed, std::int32_t fetch) {
   bool failed = false;
   // Errors past what the caller needs are not the caller's: the buffer just
   // ends before them.
-  bufferLength_ = ReadFully(position_, buffer_.get(), fetch, /*quiet=*/fetch > needed, failed, needed);
+  bufferLength_ =
+      ReadFully(position_, buffer_.get(), fetch, /*quiet=*/fetch > needed, failed, needed);
   if (failed && fetch > needed && bufferLength_ < needed) {
     // The bytes asked for, on their own: a large read may fail where they
     // alone do not.

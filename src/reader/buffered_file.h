@@ -140,8 +140,8 @@ class BufferedFile {
   // arrived before the end or an error. An error is reported, and the read
   // marked failed (ReadFailed), unless `quiet`; `failed` tells whether one
   // happened.
-  std::int32_t ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                         bool quiet, bool& failed, std::int32_t wanted = -1);
+  std::int32_t ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length, bool quiet,
+                         bool& failed, std::int32_t wanted = -1);
   std::int64_t BufferedFrom() const { return position_ - bufferStart_; }
   bool PositionInBuffer() const {
     return position_ >= bufferStart_ && position_ < bufferStart_ + bufferLength_;
@@ -149,7 +149,7 @@ class BufferedFile {
 
   std::unique_ptr<RandomAccessFile> file_;
   StreamSpool* spool_ = nullptr;  // file_, when it is a stream's copy
-  std::int64_t fileSize_ = -1;          // when known
+  std::int64_t fileSize_ = -1;    // when known
   std::int64_t position_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::int64_t bufferStart_ = 0;

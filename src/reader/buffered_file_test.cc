@@ -45,9 +45,17 @@ void ExpectStretchesOf(d88::BufferedFile& file, const std::vector<std::uint8_t>&
   const struct {
     std::int64_t offset;
     std::int32_t length;
-  } cases[] = {{0, 16},        {10, 100},          {k - 8, 16},        {k - 1, 1},
-               {5, static_cast<std::int32_t>(2 * k)}, {k + 3, static_cast<std::int32_t>(k)},
-               {size - 10, 50}, {size, 1}, {size + 100, 4}, {0, 0}, {2 * k + 7, 688}};
+  } cases[] = {{0, 16},
+               {10, 100},
+               {k - 8, 16},
+               {k - 1, 1},
+               {5, static_cast<std::int32_t>(2 * k)},
+               {k + 3, static_cast<std::int32_t>(k)},
+               {size - 10, 50},
+               {size, 1},
+               {size + 100, 4},
+               {0, 0},
+               {2 * k + 7, 688}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset << " length " << c.length);
     const std::int64_t available = size - c.offset;
@@ -67,13 +75,16 @@ void ExpectStretchesOf(d88::BufferedFile& file, const std::vector<std::uint8_t>&
     ASSERT_EQ(got, expected);
     EXPECT_EQ(file.Position(), c.offset + got);
     for (std::int32_t i = 0; i < got; ++i) {
-      ASSERT_EQ(dest[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(c.offset + i)]) << i;
+      ASSERT_EQ(dest[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(c.offset + i)])
+          << i;
     }
-    for (std::size_t i = static_cast<std::size_t>(got); i < dest.size(); ++i) ASSERT_EQ(dest[i], 0xEE);
+    for (std::size_t i = static_cast<std::size_t>(got); i < dest.size(); ++i)
+      ASSERT_EQ(dest[i], 0xEE);
   }
 }
 
-const std::vector<std::uint8_t> kThreeBuffersAndABit = Counting(3 * d88::BufferedFile::kBufferSize + 123);
+const std::vector<std::uint8_t> kThreeBuffersAndABit =
+    Counting(3 * d88::BufferedFile::kBufferSize + 123);
 
 TEST(BufferedFileTest, ReadsAnyStretchAsInTheFile) {
   d88::BufferedFile file;
@@ -122,15 +133,15 @@ TEST(BufferedFileTest, ReadErrorIsNotTheEnd) {
     std::int64_t badFrom, badTo;
     std::int64_t offset;
     std::int32_t length;
-    std::int32_t expected;       // bytes Read delivers
-    std::int64_t errorOffset;    // -1: no error for this read
+    std::int32_t expected;     // bytes Read delivers
+    std::int64_t errorOffset;  // -1: no error for this read
   } cases[] = {
       // The buffer fill meets the bad stretch, the bytes asked for do not.
       {"bad stretch past the bytes asked for", k / 2, k / 2 + 4096, 0, 100, 100, -1},
       {"bad stretch inside the bytes asked for", 1000, 5096, 900, 200, 100, 1000},
       {"read starting in the bad stretch", 1000, 5096, 2000, 16, 0, 2000},
-      {"large read across the bad stretch", 2 * k, 2 * k + 4096, k, static_cast<std::int32_t>(2 * k),
-       static_cast<std::int32_t>(k), 2 * k},
+      {"large read across the bad stretch", 2 * k, 2 * k + 4096, k,
+       static_cast<std::int32_t>(2 * k), static_cast<std::int32_t>(k), 2 * k},
       {"bytes just after the bad stretch", 1000, 5096, 5096, 300, 300, -1},
   };
   for (const auto& c : cases) {
@@ -225,7 +236,8 @@ class MemoryScratchFile : public d88::ScratchFile {
                       std::string&) override {
     const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
     if (offset >= size) return 0;
-    const std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(length, size - offset));
+    const std::int32_t count =
+        static_cast<std::int32_t>(std::min<std::int64_t>(length, size - offset));
     std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(count));
     return count;
   }
@@ -235,7 +247,8 @@ class MemoryScratchFile : public d88::ScratchFile {
       error = std::strerror(EFBIG);
       return false;
     }
-    if (bytes_.size() < static_cast<std::size_t>(offset + length)) bytes_.resize(static_cast<std::size_t>(offset + length));
+    if (bytes_.size() < static_cast<std::size_t>(offset + length))
+      bytes_.resize(static_cast<std::size_t>(offset + length));
     std::memcpy(bytes_.data() + offset, data, static_cast<std::size_t>(length));
     return true;
   }
@@ -267,7 +280,8 @@ TEST(ImageFileStreamTest, ReadsEndAtTheLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::vector<std::uint8_t> bytes = c.endless ? std::vector<std::uint8_t>(c.size) : Counting(c.size);
+    const std::vector<std::uint8_t> bytes =
+        c.endless ? std::vector<std::uint8_t>(c.size) : Counting(c.size);
     std::unique_ptr<d88::SequentialFile> stream;
     if (c.endless) {
       stream = std::make_unique<EndlessStream>();
@@ -282,7 +296,8 @@ TEST(ImageFileStreamTest, ReadsEndAtTheLimit) {
     const std::int32_t got = file.Read(dest.data(), 20);
     EXPECT_EQ(got, std::min<std::int64_t>(10, static_cast<std::int64_t>(c.size) - (kLimit - 10)));
     EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + got, bytes.begin() + (kLimit - 10)));
-    EXPECT_EQ(file.StreamProblem(), c.limitReached ? "only the first 100000 bytes of a stream are read" : "");
+    EXPECT_EQ(file.StreamProblem(),
+              c.limitReached ? "only the first 100000 bytes of a stream are read" : "");
   }
 }
 
@@ -293,7 +308,8 @@ TEST(ImageFileStreamTest, BrokenStreamIsAReadError) {
   d88::BufferedFile file;
   d88test::ReportedErrors reported;
   file.SetReporter(&reported);
-  ASSERT_TRUE(file.OpenStream(std::make_unique<d88test::FaultyStream>(bytes, /*failAtEnd=*/true, 1000)));
+  ASSERT_TRUE(
+      file.OpenStream(std::make_unique<d88test::FaultyStream>(bytes, /*failAtEnd=*/true, 1000)));
   std::vector<std::uint8_t> dest(100);
   file.Seek(4000);
   EXPECT_EQ(file.Read(dest.data(), 100), 100);
@@ -311,11 +327,13 @@ TEST(ImageFileStreamTest, BrokenStreamIsAReadError) {
 TEST(ImageFileStreamTest, CopyThatCannotBeWrittenEndsTheStream) {
   constexpr std::int64_t kRoom = 2 * 64 * 1024;
   d88::StreamSpool spool(std::make_unique<d88::MemoryStream>(kThreeBuffersAndABit),
-                         std::make_unique<MemoryScratchFile>(kRoom), d88::BufferedFile::kStreamLimit);
+                         std::make_unique<MemoryScratchFile>(kRoom),
+                         d88::BufferedFile::kStreamLimit);
   std::vector<std::uint8_t> dest(16);
   std::string error;
   EXPECT_EQ(spool.ReadAt(kRoom, dest.data(), 16, error), 0);
-  EXPECT_EQ(spool.Problem(), std::string("cannot copy the stream to a temporary file: ") + std::strerror(EFBIG));
+  EXPECT_EQ(spool.Problem(),
+            std::string("cannot copy the stream to a temporary file: ") + std::strerror(EFBIG));
   EXPECT_EQ(spool.ReadAt(100, dest.data(), 16, error), 16);
   EXPECT_TRUE(std::equal(dest.begin(), dest.end(), kThreeBuffersAndABit.begin() + 100));
 }
@@ -369,8 +387,8 @@ TEST_F(PosixStreamTest, CopyThatCannotBeMadeFailsTheOpen) {
   EXPECT_FALSE(file.Open(feeder.DevFdPath().c_str()));
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(file.StreamProblem(), file.OpenError());
-  EXPECT_EQ(file.OpenError(),
-            "cannot create a temporary file in " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(file.OpenError(), "cannot create a temporary file in " + missing.string() +
+                                  ": No such file or directory");
 }
 
 #endif

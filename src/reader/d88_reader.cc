@@ -39,7 +39,9 @@ std::int32_t HeldBytesMeasured(BufferedFile& file, std::int64_t dataOffset, std:
   std::int32_t held = 0;
   for (std::int32_t got; held < wanted; held += got) {
     const std::int32_t left = wanted - held;
-    const std::int32_t want = left < static_cast<std::int32_t>(sizeof chunk) ? left : static_cast<std::int32_t>(sizeof chunk);
+    const std::int32_t want = left < static_cast<std::int32_t>(sizeof chunk)
+                                  ? left
+                                  : static_cast<std::int32_t>(sizeof chunk);
     got = file.Read(chunk, want);
     if (got < want) return held + got;
   }
@@ -78,8 +80,8 @@ struct D88Reader::Rep {
     std::uint8_t status;
   };
   struct TrackIndex {
-    std::int64_t start = -1;  // -1: nothing indexed
-    TrackWalker<kReadWalk> walk;  // goes on where the index ends
+    std::int64_t start = -1;         // -1: nothing indexed
+    TrackWalker<kReadWalk> walk;     // goes on where the index ends
     std::vector<std::uint32_t> ids;  // PackSectorId of each record, stored order
     std::vector<IndexedRecord> records;
   };
@@ -116,12 +118,13 @@ struct D88Reader::Rep {
   const IndexedRecord* FindRecord(std::int64_t start, std::uint32_t id);
   // The record ReadSector reads for (c, h, r, n) on the track starting at
   // `start` (-1: absent), or nullptr.
-  const IndexedRecord* FindSector(std::int64_t start, std::int32_t c, std::int32_t h, std::int32_t r,
-                                  std::int32_t n) {
+  const IndexedRecord* FindSector(std::int64_t start, std::int32_t c, std::int32_t h,
+                                  std::int32_t r, std::int32_t n) {
     // An ID outside a byte's range matches no record.
     if (start < 0 || !(IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n))) return nullptr;
-    return FindRecord(start, PackSectorId(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
-                                          static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)));
+    return FindRecord(start,
+                      PackSectorId(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+                                   static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)));
   }
 
   // ReadSector on the track starting at `start` (-1: absent). Inline: a
@@ -141,7 +144,8 @@ struct D88Reader::Rep {
   RecordWalk recordWalk;
 };
 
-const D88Reader::Rep::IndexedRecord* D88Reader::Rep::FindRecord(std::int64_t start, std::uint32_t id) {
+const D88Reader::Rep::IndexedRecord* D88Reader::Rep::FindRecord(std::int64_t start,
+                                                                std::uint32_t id) {
   if (index.start != start) {
     index.start = start;
     index.walk = TrackWalker<kReadWalk>(start);
@@ -151,7 +155,8 @@ const D88Reader::Rep::IndexedRecord* D88Reader::Rep::FindRecord(std::int64_t sta
     index.records.reserve(kIndexedRecordsAtFirst);
   }
   const auto known = std::find(index.ids.begin(), index.ids.end(), id);
-  if (known != index.ids.end()) return &index.records[static_cast<std::size_t>(known - index.ids.begin())];
+  if (known != index.ids.end())
+    return &index.records[static_cast<std::size_t>(known - index.ids.begin())];
   while (const std::uint8_t* header = index.walk.Next(file)) {
     index.ids.push_back(IdOf(header));
     index.records.push_back(
@@ -250,7 +255,8 @@ void D88Reader::IndexImages() {
     if (position < 0) break;
     if (position > kMaxOffset) {
       // There may well be one, though, in a file that large: it is said.
-      if (diskCount_ < kMaxDisks && HoldsHeaderAt(rep_->file, position)) unreadImagesOffset_ = position;
+      if (diskCount_ < kMaxDisks && HoldsHeaderAt(rep_->file, position))
+        unreadImagesOffset_ = position;
       break;
     }
   }
@@ -320,14 +326,15 @@ std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int
        at = NextRunSector(at, firstSector_, lastSector_)) {
     const std::int32_t left = total - delivered;
     const std::int32_t chunk = sectorBytes < left ? sectorBytes : left;
-    if (rep_->ReadSector(TrackStart(at.track), at.c, at.h, at.r, at.n, dest + delivered, chunk) < chunk) break;
+    if (rep_->ReadSector(TrackStart(at.track), at.c, at.h, at.r, at.n, dest + delivered, chunk) <
+        chunk)
+      break;
     delivered += chunk;
   }
   return delivered;
 }
 
-std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf,
-                                      std::int32_t length) {
+std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf, std::int32_t length) {
   const std::int64_t start = TrackStart(track);
   if (length < kSectorIdSize || start < 0) return 0;
   Rep::IdList& list = rep_->idList;
@@ -361,8 +368,8 @@ bool D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position, Track
   Rep::RecordWalk& at = rep_->recordWalk;
   // The same image's header gives the same track table; a file opened
   // since has ended the walk.
-  const bool goesOn =
-      at.start >= 0 && at.track == track && at.diskStart == diskStart_ && at.walk.Walked() == position;
+  const bool goesOn = at.start >= 0 && at.track == track && at.diskStart == diskStart_ &&
+                      at.walk.Walked() == position;
   if (!goesOn) {
     const std::int64_t start = TrackStart(track);
     if (start < 0 || position < 0) return false;

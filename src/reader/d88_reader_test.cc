@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/coding.h"
 #include "d88reader/memory_file.h"
+#include "reader/coding.h"
 #include "support/faulty_file.h"
 #include "support/image_builder.h"
 #include "support/sparse_file.h"
@@ -120,7 +120,8 @@ TEST_F(ReaderTest, DiskSizeZeroIndexesSixtyFourCopiesOfTheFirstImage) {
 
 TEST_F(ReaderTest, FilesWithoutAWholeHeaderHoldNoImage) {
   const Bytes full = d88test::StandardImage(1).Build();
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{d88::kHeaderSize - 1}}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{d88::kHeaderSize - 1}}) {
     SCOPED_TRACE(size);
     OpenBytes(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size)));
     EXPECT_EQ(reader_.GetDiskCount(), 0);
@@ -191,8 +192,9 @@ TEST_F(ReaderTest, ImagesPastTheReachOfItsOffsetsAreSaid) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<d88test::SparseFile> file =
-        c.sizeKnown ? std::make_unique<d88test::SparseFile>(c.size) : std::make_unique<SizeUnknown>(c.size);
+    std::unique_ptr<d88test::SparseFile> file = c.sizeKnown
+                                                    ? std::make_unique<d88test::SparseFile>(c.size)
+                                                    : std::make_unique<SizeUnknown>(c.size);
     file->Put(0, first.Build()).Put(kGiB, second.Build());
     if (c.size >= kThird + d88::kHeaderSize) file->Put(kThird, header);
     ASSERT_TRUE(reader_.Open(std::move(file)));
@@ -346,7 +348,8 @@ TEST_F(ReaderTest, TrackEntryBounds) {
 
 TEST_F(ReaderTest, TrackIndexOutsideTheTable) {
   OpenSelected(d88test::StandardImage(1));
-  for (const std::int32_t track : {-1, d88::kTrackCount, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000u)}) {
+  for (const std::int32_t track :
+       {-1, d88::kTrackCount, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000u)}) {
     std::int32_t got = -1;
     EXPECT_EQ(Read(track, 0, 0, 1, 1, kSector, &got), Untouched(2048));
     EXPECT_EQ(got, 0);
@@ -364,15 +367,25 @@ TEST_F(ReaderTest, ReadSectorMatchesAllFourIdBytes) {
     std::int32_t track, c, h, r, n;
     bool found;
   } cases[] = {
-      {0, 0, 0, 1, 1, true},   {0, 0, 0, 16, 1, true},  {3, 1, 1, 8, 1, true},
-      {0, 0, 0, 17, 1, false}, {0, 1, 0, 1, 1, false},  {0, 0, 1, 1, 1, false},
-      {0, 0, 0, 1, 2, false},  {0, 0, 0, 0, 1, false},  {3, 0, 0, 8, 1, false},
+      {0, 0, 0, 1, 1, true},
+      {0, 0, 0, 16, 1, true},
+      {3, 1, 1, 8, 1, true},
+      {0, 0, 0, 17, 1, false},
+      {0, 1, 0, 1, 1, false},
+      {0, 0, 1, 1, 1, false},
+      {0, 0, 0, 1, 2, false},
+      {0, 0, 0, 0, 1, false},
+      {3, 0, 0, 8, 1, false},
       // Out of a byte's range: must not wrap onto 0 or 1.
-      {0, 256, 0, 1, 1, false}, {0, 0, 0, 257, 1, false}, {0, 0, 0, 1, 257, false},
-      {0, -256, 0, 1, 1, false}, {0, 0, -255, 1, 1, false},
+      {0, 256, 0, 1, 1, false},
+      {0, 0, 0, 257, 1, false},
+      {0, 0, 0, 1, 257, false},
+      {0, -256, 0, 1, 1, false},
+      {0, 0, -255, 1, 1, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.track << " " << c.c << " " << c.h << " " << c.r << " " << c.n);
+    SCOPED_TRACE(testing::Message()
+                 << c.track << " " << c.c << " " << c.h << " " << c.r << " " << c.n);
     std::int32_t got = -1;
     const Bytes dest = Read(c.track, c.c, c.h, c.r, c.n, kSector, &got, kSector);
     EXPECT_EQ(got, c.found ? kSector : 0);
@@ -560,7 +573,8 @@ TEST_F(ReaderTest, EndOfFileInsideARecord) {
   Image image;
   image.SetTrack(0, track);
   const Bytes full = image.Build();
-  const std::size_t second = static_cast<std::size_t>(image.TrackOffset(0)) + d88::kSectorHeaderSize + kSector;
+  const std::size_t second =
+      static_cast<std::size_t>(image.TrackOffset(0)) + d88::kSectorHeaderSize + kSector;
   const struct {
     const char* what;
     std::size_t cut;  // bytes kept of the file
@@ -613,7 +627,8 @@ TEST_F(ReaderTest, RunsStepBySectorRange) {
     const std::int32_t h0 = c.track & 1;
     ASSERT_EQ(reader_.ReadSectors(c.track, c0, h0, c.r, 1, dest.data(), c.total), c.total);
     Bytes expected;
-    for (const Step& step : c.sectors) expected = Concat(expected, SectorPattern(step.track, step.r, kSector));
+    for (const Step& step : c.sectors)
+      expected = Concat(expected, SectorPattern(step.track, step.r, kSector));
     expected.resize(static_cast<std::size_t>(c.total));
     expected.resize(dest.size(), kUntouched);
     EXPECT_EQ(dest, expected);
@@ -679,7 +694,8 @@ TEST_F(ReaderTest, ReadSectorIdsListsStoredOrder) {
   image.SetTrack(3, track);
   OpenSelected(image);
   Bytes all;
-  for (const SectorRecord& record : track.records) all = Concat(all, {record.c, record.h, record.r, record.n});
+  for (const SectorRecord& record : track.records)
+    all = Concat(all, {record.c, record.h, record.r, record.n});
 
   for (const std::int32_t length : {64, 100, 40, 43, 4, 3, 0, -4}) {
     SCOPED_TRACE(length);
@@ -771,7 +787,8 @@ TEST_F(ReaderTest, EveryTruncationYieldsAPrefixOfTheTruth) {
   for (std::size_t length = 0; length <= full.size(); ++length) {
     SCOPED_TRACE(length);
     OpenBytes(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)));
-    const std::int32_t disks = length < d88::kHeaderSize ? 0 : (length < firstSize + d88::kHeaderSize ? 1 : 2);
+    const std::int32_t disks =
+        length < d88::kHeaderSize ? 0 : (length < firstSize + d88::kHeaderSize ? 1 : 2);
     ASSERT_EQ(reader_.GetDiskCount(), disks);
     for (std::int32_t disk = 0; disk < disks; ++disk) {
       ASSERT_TRUE(reader_.SelectDisk(disk));
@@ -785,13 +802,15 @@ TEST_F(ReaderTest, EveryTruncationYieldsAPrefixOfTheTruth) {
           ASSERT_GE(got, 0);
           ASSERT_LE(got, kSector);
           ASSERT_TRUE(std::equal(dest.begin(), dest.begin() + got, sector.begin()));
-          ASSERT_TRUE(std::all_of(dest.begin() + got, dest.end(), [](std::uint8_t b) { return b == kUntouched; }));
+          ASSERT_TRUE(std::all_of(dest.begin() + got, dest.end(),
+                                  [](std::uint8_t b) { return b == kUntouched; }));
           truth = Concat(truth, sector);
         }
         reader_.SetSectorRange(1, kSectors);
         Bytes run(truth.size() + 4, kUntouched);
         const std::int32_t total = static_cast<std::int32_t>(truth.size());
-        const std::int32_t delivered = reader_.ReadSectors(track, track >> 1, track & 1, 1, 1, run.data(), total);
+        const std::int32_t delivered =
+            reader_.ReadSectors(track, track >> 1, track & 1, 1, 1, run.data(), total);
         ASSERT_GE(delivered, 0);
         ASSERT_LE(delivered, total);
         ASSERT_EQ(delivered % kSector, 0);
@@ -801,8 +820,9 @@ TEST_F(ReaderTest, EveryTruncationYieldsAPrefixOfTheTruth) {
         const std::int32_t listed = reader_.ReadSectorIds(track, ids.data(), 64);
         ASSERT_LE(listed, 4 * kSectors);
         for (std::int32_t i = 0; i < listed / 4; ++i) {
-          const Bytes id = {static_cast<std::uint8_t>(track >> 1), static_cast<std::uint8_t>(track & 1),
-                            static_cast<std::uint8_t>(i + 1), 1};
+          const Bytes id = {static_cast<std::uint8_t>(track >> 1),
+                            static_cast<std::uint8_t>(track & 1), static_cast<std::uint8_t>(i + 1),
+                            1};
           ASSERT_TRUE(std::equal(id.begin(), id.end(), ids.begin() + 4 * i));
         }
       }

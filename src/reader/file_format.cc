@@ -26,7 +26,8 @@ FormatProblem JudgeFirstHeader(const std::uint8_t* header) {
   }
   std::array<std::int32_t, kTrackCount> table;
   for (std::int32_t track = 0; track < kTrackCount; ++track) {
-    table[static_cast<std::size_t>(track)] = DecodeSigned32(header + kTrackTableOffset + track * kTrackEntrySize);
+    table[static_cast<std::size_t>(track)] =
+        DecodeSigned32(header + kTrackTableOffset + track * kTrackEntrySize);
   }
   // A table of 160 entries ends the header at its first track: the bytes
   // past it are that track's, not entries.
@@ -63,7 +64,8 @@ FileJudgement JudgeFile(const std::uint8_t* start, std::int64_t fileSize) {
       problem.fileSize = fileSize;
     }
   }
-  if (problem && fileSize == kRaw2DFileSize) judgement = FileJudgement{FileFormat::kRaw2D, FormatProblem()};
+  if (problem && fileSize == kRaw2DFileSize)
+    judgement = FileJudgement{FileFormat::kRaw2D, FormatProblem()};
   return judgement;
 }
 
@@ -76,28 +78,29 @@ std::string FormatProblemText(const FormatProblem& problem) {
     case Code::kEmpty:
       return "the file is empty";
     case Code::kNoHeader:
-      return "it holds only " + std::to_string(problem.fileSize) + " bytes, fewer than the " + header +
-             " of an image header";
+      return "it holds only " + std::to_string(problem.fileSize) + " bytes, fewer than the " +
+             header + " of an image header";
     case Code::kDiskSizeBelowHeader:
-      return "its disk size is " + std::to_string(problem.diskSize) + " bytes, less than the " + header +
-             " of its header";
+      return "its disk size is " + std::to_string(problem.diskSize) + " bytes, less than the " +
+             header + " of its header";
     case Code::kBadWriteProtect: {
       char text[64];
-      std::snprintf(text, sizeof text, "its write-protect byte is 0x%02" PRIX32 ", neither 0x00 nor 0x10",
+      std::snprintf(text, sizeof text,
+                    "its write-protect byte is 0x%02" PRIX32 ", neither 0x00 nor 0x10",
                     static_cast<std::uint32_t>(problem.byte));
       return text;
     }
     case Code::kBadTrackOffset: {
-      std::string text = "its track table puts track " + std::to_string(problem.track) + " at offset " +
-                         std::to_string(problem.trackOffset);
+      std::string text = "its track table puts track " + std::to_string(problem.track) +
+                         " at offset " + std::to_string(problem.trackOffset);
       // A flagged entry lies either before the header's end, which is at
       // most kHeaderSize, or past a disk size of at least kHeaderSize.
       if (problem.trackOffset < kHeaderSize) return text + ", inside the header";
       return text + ", past the disk size of " + std::to_string(problem.diskSize) + " bytes";
     }
     case Code::kDiskSizePastEnd:
-      return "its disk size is " + std::to_string(problem.diskSize) + " bytes, but the file holds only " +
-             std::to_string(problem.fileSize);
+      return "its disk size is " + std::to_string(problem.diskSize) +
+             " bytes, but the file holds only " + std::to_string(problem.fileSize);
   }
   return "";
 }

@@ -25,13 +25,16 @@ using Code = d88::FormatProblem::Code;
 using d88::FileFormat;
 
 void PutFixed32(Bytes& bytes, std::size_t at, std::int32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes.at(at + static_cast<std::size_t>(i)) =
+        static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
 }
 
 Bytes Text(std::size_t size) {
   const std::string line = "root:x:0:0:root:/root:/bin/bash\n";
   Bytes text;
-  while (text.size() < size) text.push_back(static_cast<std::uint8_t>(line[text.size() % line.size()]));
+  while (text.size() < size)
+    text.push_back(static_cast<std::uint8_t>(line[text.size() % line.size()]));
   return text;
 }
 
@@ -56,7 +59,8 @@ Bytes D88OfRaw2DSize() {
 }
 
 Bytes WithTrackEntry(Bytes bytes, int track, std::int32_t entry) {
-  PutFixed32(bytes, static_cast<std::size_t>(d88::kTrackTableOffset + track * d88::kTrackEntrySize), entry);
+  PutFixed32(bytes, static_cast<std::size_t>(d88::kTrackTableOffset + track * d88::kTrackEntrySize),
+             entry);
   return bytes;
 }
 
@@ -70,8 +74,9 @@ Bytes Resized(Bytes bytes, std::size_t size) {
   return bytes;
 }
 
-d88::FormatProblem Problem(Code code, std::int64_t fileSize = 0, std::int32_t diskSize = 0, std::int32_t byte = 0,
-                           std::int32_t track = 0, std::int32_t trackOffset = 0) {
+d88::FormatProblem Problem(Code code, std::int64_t fileSize = 0, std::int32_t diskSize = 0,
+                           std::int32_t byte = 0, std::int32_t track = 0,
+                           std::int32_t trackOffset = 0) {
   d88::FormatProblem problem;
   problem.code = code;
   problem.fileSize = fileSize;
@@ -106,7 +111,10 @@ std::vector<Case> Cases() {
   return {
       // D88 files, whatever their size.
       {"a D88 file", small, FileFormat::kD88, {}},
-      {"two images", d88test::BuildFile({d88test::StandardImage(2), d88test::StandardImage(1)}), FileFormat::kD88, {}},
+      {"two images",
+       d88test::BuildFile({d88test::StandardImage(2), d88test::StandardImage(1)}),
+       FileFormat::kD88,
+       {}},
       {"a header alone", Resized(d88test::Image().Build(), d88::kHeaderSize), FileFormat::kD88, {}},
       {"a table of 160 entries", shortTable.Build(), FileFormat::kD88, {}},
       {"write-protected", protectedDisk.Build(), FileFormat::kD88, {}},
@@ -118,7 +126,10 @@ std::vector<Case> Cases() {
       {"a raw 2D image", raw, FileFormat::kRaw2D, {}},
       {"a blank raw 2D image", Bytes(d88::kRaw2DFileSize), FileFormat::kRaw2D, {}},
       {"text of a raw 2D image's size", Text(d88::kRaw2DFileSize), FileFormat::kRaw2D, {}},
-      {"a D88 file cut to a raw 2D image's size", Resized(diskA, d88::kRaw2DFileSize), FileFormat::kRaw2D, {}},
+      {"a D88 file cut to a raw 2D image's size",
+       Resized(diskA, d88::kRaw2DFileSize),
+       FileFormat::kRaw2D,
+       {}},
       // No D88 files.
       {"empty", {}, FileFormat::kD88, Problem(Code::kEmpty)},
       {"a truncated header", Resized(small, d88::kHeaderSize - 1), FileFormat::kD88,
@@ -127,20 +138,30 @@ std::vector<Case> Cases() {
       {"text", Text(1500), FileFormat::kD88, Problem(Code::kBadWriteProtect, 0, 0, '/')},
       {"zeros", Bytes(4096), FileFormat::kD88, Problem(Code::kDiskSizeBelowHeader)},
       {"random bytes", Random(5000), FileFormat::kD88, {}, kSomeProblem},
-      {"a raw 2D image a sector short", Resized(raw, d88::kRaw2DFileSize - 256), FileFormat::kD88, {}, kSomeProblem},
-      {"a raw 2D image a byte long", Resized(raw, d88::kRaw2DFileSize + 1), FileFormat::kD88, {}, kSomeProblem},
-      {"a negative disk size", WithDiskSize(small, -5), FileFormat::kD88, Problem(Code::kDiskSizeBelowHeader, 0, -5)},
+      {"a raw 2D image a sector short",
+       Resized(raw, d88::kRaw2DFileSize - 256),
+       FileFormat::kD88,
+       {},
+       kSomeProblem},
+      {"a raw 2D image a byte long",
+       Resized(raw, d88::kRaw2DFileSize + 1),
+       FileFormat::kD88,
+       {},
+       kSomeProblem},
+      {"a negative disk size", WithDiskSize(small, -5), FileFormat::kD88,
+       Problem(Code::kDiskSizeBelowHeader, 0, -5)},
       {"a disk size that lies: past the end", WithDiskSize(small, smallSize + 1), FileFormat::kD88,
        Problem(Code::kDiskSizePastEnd, smallSize, smallSize + 1)},
-      {"a D88 file cut short", Resized(small, 5000), FileFormat::kD88, Problem(Code::kDiskSizePastEnd, 5000, smallSize)},
+      {"a D88 file cut short", Resized(small, 5000), FileFormat::kD88,
+       Problem(Code::kDiskSizePastEnd, 5000, smallSize)},
       {"a disk size that lies: short of its tracks", WithDiskSize(small, 2000), FileFormat::kD88,
        Problem(Code::kBadTrackOffset, 0, 2000, 0, 1, d88::kHeaderSize + 16 * 272)},
       {"a track entry inside the header", WithTrackEntry(small, 7, 100), FileFormat::kD88,
        Problem(Code::kBadTrackOffset, 0, smallSize, 0, 7, 100)},
       {"a negative track entry", WithTrackEntry(small, 163, -1), FileFormat::kD88,
        Problem(Code::kBadTrackOffset, 0, smallSize, 0, 163, -1)},
-      {"a track entry past the disk size", WithTrackEntry(small, 9, smallSize + 1), FileFormat::kD88,
-       Problem(Code::kBadTrackOffset, 0, smallSize, 0, 9, smallSize + 1)},
+      {"a track entry past the disk size", WithTrackEntry(small, 9, smallSize + 1),
+       FileFormat::kD88, Problem(Code::kBadTrackOffset, 0, smallSize, 0, 9, smallSize + 1)},
   };
 }
 
@@ -163,13 +184,15 @@ void ExpectJudgement(FileFormat format, const d88::FormatProblem& problem, const
 std::unique_ptr<d88::RandomAccessFile> StreamOf(const Bytes& bytes) {
   std::string error;
   return std::make_unique<d88::StreamSpool>(std::make_unique<d88::MemoryStream>(bytes),
-                                            d88::CreateScratchFile(error), d88::BufferedFile::kStreamLimit);
+                                            d88::CreateScratchFile(error),
+                                            d88::BufferedFile::kStreamLimit);
 }
 
 TEST(FileFormatTest, JudgesByTheBytes) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.label);
-    const d88::FileJudgement judgement = d88::JudgeFile(c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()));
+    const d88::FileJudgement judgement =
+        d88::JudgeFile(c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()));
     ExpectJudgement(judgement.format, judgement.problem, c);
   }
 }
@@ -183,7 +206,8 @@ TEST(FileFormatTest, ReaderJudgesFilesAndStreamsAlike) {
       d88::D88Reader reader;
       d88test::ReportedErrors reported;
       reader.SetReporter(&reported);
-      ASSERT_TRUE(reader.Open(stream ? StreamOf(c.bytes) : std::make_unique<d88::MemoryFile>(c.bytes)));
+      ASSERT_TRUE(
+          reader.Open(stream ? StreamOf(c.bytes) : std::make_unique<d88::MemoryFile>(c.bytes)));
       ExpectJudgement(reader.GetFileFormat(), reader.GetFormatProblem(), c);
       EXPECT_TRUE(reported.errors.empty());
       EXPECT_FALSE(reader.GetStreamProblem());
@@ -201,7 +225,8 @@ TEST(FileFormatTest, ReaderJudgesFilesAndStreamsAlike) {
       // Sector (t, R) is the raw file's 256 bytes at (16 t + R - 1) x 256;
       // a run steps from one track to the next.
       Bytes all(static_cast<std::size_t>(d88::kRaw2DFileSize));
-      ASSERT_EQ(reader.ReadSectors(0, 0, 0, 1, 1, all.data(), d88::kRaw2DFileSize), d88::kRaw2DFileSize);
+      ASSERT_EQ(reader.ReadSectors(0, 0, 0, 1, 1, all.data(), d88::kRaw2DFileSize),
+                d88::kRaw2DFileSize);
       EXPECT_TRUE(all == c.bytes);
       Bytes sector(256);
       EXPECT_EQ(reader.ReadSector(79, 39, 1, 16, 1, sector.data(), 256), 256);
@@ -231,7 +256,8 @@ TEST(FileFormatTest, StreamsAreReadOnlyAsFarAsTheRuleNeeds) {
   std::string error;
   d88::D88Reader reader;
   ASSERT_TRUE(reader.Open(std::make_unique<d88::StreamSpool>(std::make_unique<Endless>(given),
-                                                             d88::CreateScratchFile(error), d88::BufferedFile::kStreamLimit)));
+                                                             d88::CreateScratchFile(error),
+                                                             d88::BufferedFile::kStreamLimit)));
   EXPECT_EQ(reader.GetFileFormat(), FileFormat::kD88);
   EXPECT_EQ(reader.GetFormatProblem().code, Code::kDiskSizeBelowHeader);
   EXPECT_GT(given, d88::kRaw2DFileSize);
@@ -278,10 +304,14 @@ TEST(FileFormatTest, ProblemsInWords) {
   } cases[] = {
       {Problem(Code::kNone), ""},
       {Problem(Code::kEmpty), "the file is empty"},
-      {Problem(Code::kNoHeader, 17), "it holds only 17 bytes, fewer than the 688 of an image header"},
-      {Problem(Code::kDiskSizeBelowHeader, 0, -5), "its disk size is -5 bytes, less than the 688 of its header"},
-      {Problem(Code::kBadWriteProtect, 0, 0, 0x2F), "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
-      {Problem(Code::kBadTrackOffset, 0, 5000, 0, 7, 100), "its track table puts track 7 at offset 100, inside the header"},
+      {Problem(Code::kNoHeader, 17),
+       "it holds only 17 bytes, fewer than the 688 of an image header"},
+      {Problem(Code::kDiskSizeBelowHeader, 0, -5),
+       "its disk size is -5 bytes, less than the 688 of its header"},
+      {Problem(Code::kBadWriteProtect, 0, 0, 0x2F),
+       "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
+      {Problem(Code::kBadTrackOffset, 0, 5000, 0, 7, 100),
+       "its track table puts track 7 at offset 100, inside the header"},
       {Problem(Code::kBadTrackOffset, 0, 5000, 0, 9, 5001),
        "its track table puts track 9 at offset 5001, past the disk size of 5000 bytes"},
       {Problem(Code::kDiskSizePastEnd, 1500, 174617441),

@@ -28,10 +28,10 @@ std::int64_t SizeUpTo(BufferedFile& file, std::int64_t held, std::int64_t bound)
   const auto holds = [&file, &failed](std::int64_t size) {
     bool there = false;
     failed = failed || ReadsFail(file, [&] {
-      std::uint8_t byte;
-      file.Seek(size - 1);
-      there = file.ReadExact(&byte, 1);
-    });
+               std::uint8_t byte;
+               file.Seek(size - 1);
+               there = file.ReadExact(&byte, 1);
+             });
     return there;
   };
   if (held >= bound || holds(bound)) return failed ? -1 : bound;

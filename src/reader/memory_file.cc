@@ -9,7 +9,8 @@ std::int32_t MemoryFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::in
                                 std::string& /*error*/) {
   const std::int64_t size = Size();
   if (offset < 0 || offset >= size || length <= 0) return 0;
-  const std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(length, size - offset));
+  const std::int32_t count =
+      static_cast<std::int32_t>(std::min<std::int64_t>(length, size - offset));
   std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(count));
   return count;
 }

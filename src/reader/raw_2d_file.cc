@@ -18,7 +18,8 @@ void PutFixed16(std::uint8_t* p, std::int32_t value) {
 }
 
 void PutFixed32(std::uint8_t* p, std::int32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    p[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
 }
 
 // The offset in the raw file of the first data byte at or after `offset` of
@@ -32,7 +33,9 @@ std::int64_t RawOffsetFrom(std::int64_t offset) {
 
 }  // namespace
 
-Raw2DFile::Raw2DFile(std::unique_ptr<RandomAccessFile> raw) : raw_(std::move(raw)) { Header(header_); }
+Raw2DFile::Raw2DFile(std::unique_ptr<RandomAccessFile> raw) : raw_(std::move(raw)) {
+  Header(header_);
+}
 
 void Raw2DFile::Header(std::uint8_t (&header)[kHeaderSize]) {
   std::memset(header, 0, sizeof header);
@@ -40,7 +43,8 @@ void Raw2DFile::Header(std::uint8_t (&header)[kHeaderSize]) {
   header[kMediaTypeOffset] = kMedia2D;
   PutFixed32(header + kDiskSizeOffset, kRaw2DAsD88Size);
   for (std::int32_t track = 0; track < kRaw2DTracks; ++track) {
-    PutFixed32(header + kTrackTableOffset + track * kTrackEntrySize, kHeaderSize + track * kRaw2DTrackSize);
+    PutFixed32(header + kTrackTableOffset + track * kTrackEntrySize,
+               kHeaderSize + track * kRaw2DTrackSize);
   }
 }
 
@@ -70,10 +74,12 @@ std::int32_t Raw2DFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::int
   bool failed = false;
   std::string rawError;
   if (rawLength > 0) {
-    if (data_.size() < static_cast<std::size_t>(rawLength)) data_.resize(static_cast<std::size_t>(rawLength));
+    if (data_.size() < static_cast<std::size_t>(rawLength))
+      data_.resize(static_cast<std::size_t>(rawLength));
     while (rawGot < rawLength) {
-      const std::int32_t got = raw_->ReadAt(rawFrom + rawGot, data_.data() + rawGot,
-                                            static_cast<std::int32_t>(rawLength - rawGot), rawError);
+      const std::int32_t got =
+          raw_->ReadAt(rawFrom + rawGot, data_.data() + rawGot,
+                       static_cast<std::int32_t>(rawLength - rawGot), rawError);
       if (got < 0) failed = true;
       if (got <= 0) break;
       rawGot += got;
@@ -99,7 +105,8 @@ std::int32_t Raw2DFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::int
         const std::int64_t raw = sector * kRaw2DSectorSize + within - kSectorHeaderSize;
         count = std::min({end - at, kRecordSize - within, rawFrom + rawGot - raw});
         if (count <= 0) break;
-        std::memcpy(dest + (at - offset), data_.data() + (raw - rawFrom), static_cast<std::size_t>(count));
+        std::memcpy(dest + (at - offset), data_.data() + (raw - rawFrom),
+                    static_cast<std::size_t>(count));
       }
     }
     at += count;

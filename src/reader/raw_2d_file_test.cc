@@ -29,7 +29,8 @@ Bytes ReadInChunks(d88::RandomAccessFile& file, std::int32_t chunk) {
   Bytes piece(static_cast<std::size_t>(chunk));
   for (;;) {
     std::string error;
-    const std::int32_t got = file.ReadAt(static_cast<std::int64_t>(all.size()), piece.data(), chunk, error);
+    const std::int32_t got =
+        file.ReadAt(static_cast<std::int64_t>(all.size()), piece.data(), chunk, error);
     EXPECT_GE(got, 0) << error;
     if (got <= 0) return all;
     all.insert(all.end(), piece.begin(), piece.begin() + got);
@@ -41,7 +42,8 @@ Bytes ReadInChunks(d88::RandomAccessFile& file, std::int32_t chunk) {
 TEST(Raw2DFileTest, IsTheD88FileOfTheSameDisk) {
   const Bytes d88 = Disk().Build();
   ASSERT_EQ(d88.size(), static_cast<std::size_t>(d88::kRaw2DAsD88Size));
-  for (const std::int32_t chunk : {1, 15, 16, 17, kRecord - 1, kRecord, kRecord + 1, 4096, 65536, d88::kRaw2DAsD88Size + 5}) {
+  for (const std::int32_t chunk :
+       {1, 15, 16, 17, kRecord - 1, kRecord, kRecord + 1, 4096, 65536, d88::kRaw2DAsD88Size + 5}) {
     SCOPED_TRACE(chunk);
     d88::Raw2DFile file(std::make_unique<d88::MemoryFile>(d88test::BuildRaw2D(Disk())));
     const Bytes read = ReadInChunks(file, chunk);
@@ -55,7 +57,10 @@ TEST(Raw2DFileTest, SizeIsKnownWhenTheRawFilesIs) {
             d88::kRaw2DAsD88Size);
   d88test::Faults unknown;
   unknown.knownSize = false;
-  EXPECT_EQ(d88::Raw2DFile(std::make_unique<d88test::FaultyFile>(Bytes(d88::kRaw2DFileSize), unknown)).Size(), -1);
+  EXPECT_EQ(
+      d88::Raw2DFile(std::make_unique<d88test::FaultyFile>(Bytes(d88::kRaw2DFileSize), unknown))
+          .Size(),
+      -1);
 }
 
 // Reads that begin anywhere, of any length, past the end too.
@@ -67,17 +72,25 @@ TEST(Raw2DFileTest, ReadsAnywhere) {
     std::int64_t offset;
     std::int32_t length;
   } cases[] = {
-      {0, 1}, {d88::kHeaderSize - 1, 2}, {d88::kHeaderSize + 3, 20}, {dataOf100 - 1, 258},
-      {dataOf100 + 255, 1}, {d88::kRaw2DAsD88Size - 1, 10}, {d88::kRaw2DAsD88Size, 10}, {d88::kRaw2DAsD88Size + 1000, 1},
+      {0, 1},
+      {d88::kHeaderSize - 1, 2},
+      {d88::kHeaderSize + 3, 20},
+      {dataOf100 - 1, 258},
+      {dataOf100 + 255, 1},
+      {d88::kRaw2DAsD88Size - 1, 10},
+      {d88::kRaw2DAsD88Size, 10},
+      {d88::kRaw2DAsD88Size + 1000, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
     Bytes dest(static_cast<std::size_t>(c.length), 0xEE);
     std::string error;
     const std::int32_t got = file.ReadAt(c.offset, dest.data(), c.length, error);
-    const std::int64_t expected = std::max<std::int64_t>(0, std::min<std::int64_t>(c.length, d88::kRaw2DAsD88Size - c.offset));
+    const std::int64_t expected = std::max<std::int64_t>(
+        0, std::min<std::int64_t>(c.length, d88::kRaw2DAsD88Size - c.offset));
     ASSERT_EQ(got, expected);
-    for (std::int32_t i = 0; i < got; ++i) EXPECT_EQ(dest[static_cast<std::size_t>(i)], d88[static_cast<std::size_t>(c.offset + i)]);
+    for (std::int32_t i = 0; i < got; ++i)
+      EXPECT_EQ(dest[static_cast<std::size_t>(i)], d88[static_cast<std::size_t>(c.offset + i)]);
   }
 }
 
@@ -104,7 +117,8 @@ TEST(Raw2DFileTest, RawReadErrorsStopAtTheirByte) {
     EXPECT_EQ(file.ReadAt(badAt, dest.data(), 4096, error), d88::kReadError);
     EXPECT_EQ(error, d88test::kBadReadReason);
     // The sector header before the bad byte still reads: it is not the raw file's.
-    EXPECT_EQ(file.ReadAt(badAt - 10 - d88::kSectorHeaderSize, dest.data(), d88::kSectorHeaderSize, error),
+    EXPECT_EQ(file.ReadAt(badAt - 10 - d88::kSectorHeaderSize, dest.data(), d88::kSectorHeaderSize,
+                          error),
               d88::kSectorHeaderSize);
     EXPECT_GT(file.ReadAt(badAt + 1, dest.data(), 4096, error), 0);
     EXPECT_EQ(dest[0], d88[static_cast<std::size_t>(badAt + 1)]);
@@ -119,7 +133,8 @@ TEST(Raw2DFileTest, ShortRawFileEndsTheFileAtItsEnd) {
   d88::Raw2DFile file(std::make_unique<d88::MemoryFile>(raw));
   const Bytes read = ReadInChunks(file, 4096);
   const Bytes d88 = Disk().Build();
-  ASSERT_EQ(read.size(), static_cast<std::size_t>(d88::kHeaderSize + kRecord + d88::kSectorHeaderSize + 44));
+  ASSERT_EQ(read.size(),
+            static_cast<std::size_t>(d88::kHeaderSize + kRecord + d88::kSectorHeaderSize + 44));
   EXPECT_TRUE(std::equal(read.begin(), read.end(), d88.begin()));
 }
 

@@ -13,7 +13,9 @@ constexpr std::int32_t kChunkSize = 64 * 1024;
 
 StreamSpool::StreamSpool(std::unique_ptr<SequentialFile> stream, std::unique_ptr<ScratchFile> copy,
                          std::int64_t limit)
-    : stream_(std::move(stream)), copy_(std::move(copy)), limit_(limit),
+    : stream_(std::move(stream)),
+      copy_(std::move(copy)),
+      limit_(limit),
       chunk_(new std::uint8_t[kChunkSize]) {}
 
 void StreamSpool::SpoolUpTo(std::int64_t end) {

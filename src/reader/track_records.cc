@@ -19,7 +19,8 @@ std::int32_t TrackTableEntries(const std::array<std::int32_t, kTrackCount>& tabl
   std::int32_t firstTrack = -1;  // smallest offset of a present track
   for (std::int32_t track = 0; track < kShortTrackTableCount; ++track) {
     const std::int32_t entry = table[static_cast<std::size_t>(track)];
-    if (entry > 0 && entry <= diskSize && (firstTrack < 0 || entry < firstTrack)) firstTrack = entry;
+    if (entry > 0 && entry <= diskSize && (firstTrack < 0 || entry < firstTrack))
+      firstTrack = entry;
   }
   std::int32_t entries = kShortTrackTableCount;
   while (entries < kTrackCount &&

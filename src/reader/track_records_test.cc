@@ -56,11 +56,11 @@ TEST(StatusTest, TextsGoByTheHighFourBits) {
     bool bad;
     const char* text;
   } cases[] = {
-      {0x00, false, nullptr},         {0x0F, false, nullptr},
-      {0x10, false, nullptr},         {0xA0, true, "ID CRC error"},
-      {0xB0, true, "data CRC error"}, {0xB7, true, "data CRC error"},
+      {0x00, false, nullptr},          {0x0F, false, nullptr},
+      {0x10, false, nullptr},          {0xA0, true, "ID CRC error"},
+      {0xB0, true, "data CRC error"},  {0xB7, true, "data CRC error"},
       {0xE0, true, "no address mark"}, {0xF0, true, "no data mark"},
-      {0x20, true, "status 0x20"},    {0x9C, true, "status 0x9C"},
+      {0x20, true, "status 0x20"},     {0x9C, true, "status 0x9C"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.status));
@@ -161,7 +161,8 @@ TEST(TrackRecordWalkTest, EndsWhereReadSectorIdsEnds) {
   for (std::int32_t track = 0; track < 6; ++track) {
     SCOPED_TRACE(track);
     const std::vector<TrackRecord> records = WalkTrack(reader, track);
-    const std::int32_t listed = reader.ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size()));
+    const std::int32_t listed =
+        reader.ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size()));
     ASSERT_EQ(static_cast<std::int32_t>(records.size()) * 4, listed);
     for (std::size_t i = 0; i < records.size(); ++i) {
       EXPECT_EQ(records[i].r, ids[4 * i + 2]);
@@ -272,8 +273,8 @@ TEST(SectorStatusTest, IsTheStatusOfTheRecordReadSectorReads) {
     std::int32_t track, c, h, r, n;
     std::int32_t status;
   } cases[] = {
-      {0, 0, 0, 2, 1, 0xB0}, {0, 0, 0, 3, 1, 0x00}, {0, 0, 0, 9, 1, -1},  {0, 0, 0, 1, 2, -1},
-      {1, 0, 1, 1, 1, 0x00}, {1, 0, 1, 3, 1, -1},   {2, 1, 0, 1, 1, -1},  {0, 0, 0, 256 + 2, 1, -1},
+      {0, 0, 0, 2, 1, 0xB0}, {0, 0, 0, 3, 1, 0x00}, {0, 0, 0, 9, 1, -1}, {0, 0, 0, 1, 2, -1},
+      {1, 0, 1, 1, 1, 0x00}, {1, 0, 1, 3, 1, -1},   {2, 1, 0, 1, 1, -1}, {0, 0, 0, 256 + 2, 1, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "track " << c.track << " R" << c.r << " N" << c.n);

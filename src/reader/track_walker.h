@@ -41,7 +41,8 @@ inline constexpr WalkEnd kRecordWalk{false, false, kMaxTrackRecords};
 inline constexpr std::int32_t kLoneRecordGap = BufferedFile::kBufferSize / 2;
 
 inline std::uint32_t IdOf(const std::uint8_t* header) {
-  return PackSectorId(header[kIdCOffset], header[kIdHOffset], header[kIdROffset], header[kIdNOffset]);
+  return PackSectorId(header[kIdCOffset], header[kIdHOffset], header[kIdROffset],
+                      header[kIdNOffset]);
 }
 
 // The end rule is part of the type: a walk over records in the buffer then
@@ -60,8 +61,9 @@ class TrackWalker {
   const std::uint8_t* Next(BufferedFile& file) {
     if (next_ < 0) return nullptr;
     file.Seek(next_);
-    const std::uint8_t* header = file.ReadRecord(
-        kSectorHeaderSize, dataSize_ >= kLoneRecordGap ? kSectorHeaderSize : BufferedFile::kBufferSize);
+    const std::uint8_t* header =
+        file.ReadRecord(kSectorHeaderSize, dataSize_ >= kLoneRecordGap ? kSectorHeaderSize
+                                                                       : BufferedFile::kBufferSize);
     if (header == nullptr) return End(file.ReadFailed());
     const std::int32_t count = DecodeFixed16(header + kSectorCountOffset);
     if (count == 0 && kEnd.zeroCountEnds) return End(false);

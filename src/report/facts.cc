@@ -1,8 +1,8 @@
 #include "report/facts.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -26,7 +26,8 @@ std::optional<std::int64_t> StreamLimitOf(std::string_view problem) {
   if (problem.substr(0, kBefore.size()) != kBefore) return std::nullopt;
   problem.remove_prefix(kBefore.size());
   std::int64_t number = 0;
-  const auto [end, error] = std::from_chars(problem.data(), problem.data() + problem.size(), number);
+  const auto [end, error] =
+      std::from_chars(problem.data(), problem.data() + problem.size(), number);
   if (error != std::errc() || number < 0) return std::nullopt;
   const std::string_view unit(end, static_cast<std::size_t>(problem.data() + problem.size() - end));
   if (unit == kMebibytes && number <= (INT64_MAX >> 20)) return number << 20;
@@ -105,10 +106,11 @@ std::string FormatProblemWords(const d88::FormatProblem& problem, const console:
         return Format(words.Tr("its track table puts track %s at offset %s, inside the header"),
                       {Number(problem.track), Number(problem.trackOffset)});
       }
-      // TRANSLATORS: a track, the file offset its table entry gives, then
-      // the disk size the image header gives.
-      return Format(words.Tr("its track table puts track %s at offset %s, past the disk size of %s bytes"),
-                    {Number(problem.track), Number(problem.trackOffset), Number(problem.diskSize)});
+      return Format(
+          // TRANSLATORS: a track, the file offset its table entry gives, then
+          // the disk size the image header gives.
+          words.Tr("its track table puts track %s at offset %s, past the disk size of %s bytes"),
+          {Number(problem.track), Number(problem.trackOffset), Number(problem.diskSize)});
     case Code::kDiskSizePastEnd:
       // TRANSLATORS: the disk size the image header gives, then the file's
       // bytes.
@@ -162,8 +164,8 @@ NotRecognised NotRecognisedOf(d88::D88Reader& reader, const BootSector& boot) {
   // set's disks have one of 256: that is no damage, and worth telling apart.
   d88::TrackRecordWalk walk(reader, kBootTrack);
   for (d88::TrackRecord record; walk.Next(record);) {
-    if (record.c != CylinderOf(kBootTrack) || record.h != HeadOf(kBootTrack) || record.r != kBootSector ||
-        record.n == kSizeCode) {
+    if (record.c != CylinderOf(kBootTrack) || record.h != HeadOf(kBootTrack) ||
+        record.r != kBootSector || record.n == kSizeCode) {
       continue;
     }
     // The walk goes on past a record whose count ends a read's walk: a
@@ -210,7 +212,8 @@ std::string_view NotRecognisedCode(NotRecognised::Why why) {
 
 std::int32_t PresentTracks(const d88::D88Reader& reader) {
   std::int32_t tracks = 0;
-  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) tracks += reader.HasTrack(track) ? 1 : 0;
+  for (std::int32_t track = 0; track < d88::kTrackCount; ++track)
+    tracks += reader.HasTrack(track) ? 1 : 0;
   return tracks;
 }
 
@@ -224,7 +227,8 @@ std::int32_t BadBootStatus(d88::D88Reader& reader, const BootSector& boot) {
 std::string RunProblemText(const RunProblem& problem, const console::Messages& words) {
   const Number track(problem.track);
   const Number sector(problem.sector);
-  const std::string status = problem.status >= 0 ? StatusWords(static_cast<std::uint8_t>(problem.status), words) : "";
+  const std::string status =
+      problem.status >= 0 ? StatusWords(static_cast<std::uint8_t>(problem.status), words) : "";
   switch (problem.why) {
     case RunProblem::Why::kMissing:
       return Format(words.Tr("track %s sector %s missing"), {track, sector});
@@ -268,7 +272,8 @@ FileError OpenFailure(const d88::D88Reader& reader) {
 }
 
 std::optional<FileError> FileProblem(const ReadErrorLog& errors, const d88::D88Reader& reader) {
-  if (errors.Any()) return FileError{FileError::Code::kReadError, errors.FirstOffset(), errors.FirstReason()};
+  if (errors.Any())
+    return FileError{FileError::Code::kReadError, errors.FirstOffset(), errors.FirstReason()};
   std::optional<std::string> stream = reader.GetStreamProblem();
   if (!stream) {
     const std::int64_t unread = reader.GetUnreadImagesOffset();

@@ -35,11 +35,13 @@ std::string_view FileFormatCode(d88::FileFormat format);
 // "bad_write_protect", "bad_track_offset", "disk_size_past_end".
 std::string_view FormatProblemCode(d88::FormatProblem::Code code);
 // "raw 2D" for a raw 2D image (d88::FileFormatName in `words`).
-std::string FileFormatWords(d88::FileFormat format, const console::Messages& words = EnglishWords());
+std::string FileFormatWords(d88::FileFormat format,
+                            const console::Messages& words = EnglishWords());
 // Why a file is no D88 file, with its numbers (d88::FormatProblemText in
 // `words`): "the file is empty", "its write-protect byte is 0x3A, neither
 // 0x00 nor 0x10". Empty for kNone.
-std::string FormatProblemWords(const d88::FormatProblem& problem, const console::Messages& words = EnglishWords());
+std::string FormatProblemWords(const d88::FormatProblem& problem,
+                               const console::Messages& words = EnglishWords());
 
 // "2D", "2DD", "2HD", or the byte as "0xNN".
 std::string MediaName(std::int32_t media);
@@ -68,7 +70,8 @@ struct NotRecognised {
 NotRecognised NotRecognisedOf(d88::D88Reader& reader, const BootSector& boot);
 // "no boot sector", "a boot sector of only N bytes", "the boot sector
 // carries neither disk's mark", "track 0 sector 1 is N bytes, not 256".
-std::string NotRecognisedText(const NotRecognised& reason, const console::Messages& words = EnglishWords());
+std::string NotRecognisedText(const NotRecognised& reason,
+                              const console::Messages& words = EnglishWords());
 // "no_boot_sector", "short_boot_sector", "no_mark", "boot_sector_size".
 std::string_view NotRecognisedCode(NotRecognised::Why why);
 
@@ -82,7 +85,8 @@ std::int32_t BadBootStatus(d88::D88Reader& reader, const BootSector& boot);
 // "track 23 sector 5: data CRC error", "track 23 sector 9: read error"; a
 // short sector that is also marked bad has both: "track 20 sector 1: 100 of
 // 256 bytes, data CRC error".
-std::string RunProblemText(const RunProblem& problem, const console::Messages& words = EnglishWords());
+std::string RunProblemText(const RunProblem& problem,
+                           const console::Messages& words = EnglishWords());
 // "missing", "short", "bad", "read_error".
 std::string_view RunProblemCode(RunProblem::Why why);
 

@@ -103,7 +103,8 @@ struct OddWords {
 
 // What is odd about a record, in words: "data CRC error", "ID says C2 H1",
 // "100 of 256 bytes", "count 20".
-void AppendOdd(std::string& text, report::Odd odd, const d88::TrackRecord& record, const OddWords& words) {
+void AppendOdd(std::string& text, report::Odd odd, const d88::TrackRecord& record,
+               const OddWords& words) {
   switch (odd) {
     case report::Odd::kBadStatus:
       text += StatusWords(record.status, words.words);
@@ -121,8 +122,9 @@ void AppendOdd(std::string& text, report::Odd odd, const d88::TrackRecord& recor
       if (record.n >= report::kLargestShownSizeCode) {
         AppendFormatted(text, words.hugeSize, {Number(record.held), Number(record.n)});
       } else {
-        AppendFormatted(text, words.shortData,
-                        {Number(record.held), Number(std::int64_t{d88::kSectorSizeBase} << record.n)});
+        AppendFormatted(
+            text, words.shortData,
+            {Number(record.held), Number(std::int64_t{d88::kSectorSizeBase} << record.n)});
       }
       return;
     case report::Odd::kCountMismatch:
@@ -179,7 +181,8 @@ void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report
   }
   const std::int32_t bootStatus = report::BadBootStatus(reader, boot);
   if (bootStatus >= 0) {
-    AppendFormatted(line, words.Tr(", boot sector: %s"), {StatusWords(static_cast<std::uint8_t>(bootStatus), words)});
+    AppendFormatted(line, words.Tr(", boot sector: %s"),
+                    {StatusWords(static_cast<std::uint8_t>(bootStatus), words)});
   }
   line += '\n';
   out.WriteText(line);
@@ -198,7 +201,8 @@ void ImageReport::WriteCut(d88::D88Reader& reader, const DiskKind& disk, console
     const CutOutcome outcome = CutRun(reader, entry, *run_);
     Append(line, "  ", entry.name, " ", outcome.Written(), "/", entry.size);
     RunProblem problem;
-    if (FirstRunProblem(outcome, problem)) Append(line, " (", report::RunProblemText(problem, out.messages()), ")");
+    if (FirstRunProblem(outcome, problem))
+      Append(line, " (", report::RunProblemText(problem, out.messages()), ")");
   }
   line += '\n';
   out.WriteText(line);
@@ -208,7 +212,8 @@ void ImageReport::WriteIds(d88::D88Reader& reader, console::TextOutput& out) {
   std::string& line = line_;
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
     if (!reader.HasTrack(track)) continue;
-    const std::int32_t bytes = reader.ReadSectorIds(track, ids_.data(), static_cast<std::int32_t>(ids_.size()));
+    const std::int32_t bytes =
+        reader.ReadSectorIds(track, ids_.data(), static_cast<std::int32_t>(ids_.size()));
     const std::int32_t count = bytes / d88::kSectorIdSize;
     line = "      ";
     if (count == 0) {

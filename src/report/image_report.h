@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "catalogue/cut_catalogue.h"
-#include "cut/cut_run.h"
 #include "console/text_output.h"
+#include "cut/cut_run.h"
 #include "d88reader/d88_reader.h"
 #include "d88reader/track_records.h"
 #include "report/facts.h"

@@ -31,7 +31,9 @@ void JsonReport::EndDocument() {
   json_.Flush();
 }
 
-void JsonReport::BeginFile(const d88::D88Reader& reader, std::string_view path) { BeginFile(&reader, path); }
+void JsonReport::BeginFile(const d88::D88Reader& reader, std::string_view path) {
+  BeginFile(&reader, path);
+}
 
 void JsonReport::BeginFile(const d88::D88Reader* reader, std::string_view path) {
   json_.Text(firstFile_ ? "\n{\"path\": " : ",\n{\"path\": ");
@@ -114,7 +116,8 @@ void JsonReport::WriteUnopened(std::string_view path, const report::FileError& e
   EndFile(error);
 }
 
-void JsonReport::WriteFile(d88::D88Reader& reader, const ReadErrorLog& errors, std::string_view path) {
+void JsonReport::WriteFile(d88::D88Reader& reader, const ReadErrorLog& errors,
+                           std::string_view path) {
   BeginFile(reader, path);
   if (!reader.GetFormatProblem()) {
     for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) WriteImage(reader, index);

@@ -59,12 +59,14 @@ std::string TextOf(const std::vector<std::uint8_t>& bytes, const report::Options
   {
     console::TextOutput out(stream);
     ImageReport report;
-    for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) report.Write(reader, index, options, out);
+    for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index)
+      report.Write(reader, index, options, out);
     out.Finish();
   }
   std::rewind(stream);
   std::string text;
-  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) text.push_back(static_cast<char>(c));
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream))
+    text.push_back(static_cast<char>(c));
   std::fclose(stream);
   return text;
 }
@@ -78,14 +80,27 @@ TEST(JsonWriterTest, StringsAreUtf8WithoutControlBytes) {
   } cases[] = {
       {"plain", "DISK A", "DISK A", "DISK A"},
       {"quote and backslash", "a\"b\\c", "a\\\"b\\\\c", "a\"b\\c"},
-      {"C0 and DEL", std::string("\x01\n\x1B[2J\x7F"), "\\u0001\\u000a\\u001b[2J\\u007f", std::string("\x01\n\x1B[2J\x7F")},
-      {"C1 in UTF-8", "\xC2\x9B" "2J", "\\u009b2J", "\xC2\x9B" "2J"},
+      {"C0 and DEL", std::string("\x01\n\x1B[2J\x7F"), "\\u0001\\u000a\\u001b[2J\\u007f",
+       std::string("\x01\n\x1B[2J\x7F")},
+      {"C1 in UTF-8",
+       "\xC2\x9B"
+       "2J",
+       "\\u009b2J",
+       "\xC2\x9B"
+       "2J"},
       {"line separators", "\xE2\x80\xA8\xE2\x80\xA9", "\\u2028\\u2029", "\xE2\x80\xA8\xE2\x80\xA9"},
       {"kanji as it is", "\xE8\xAA\x8D", "\xE8\xAA\x8D", "\xE8\xAA\x8D"},
-      {"a byte that is not UTF-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},
+      {"a byte that is not UTF-8",
+       "a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"a sequence cut short", "\xE8\xAA", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"an overlong form", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"a surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -107,13 +122,16 @@ TEST(UnicodeTextTest, ShiftJisNamesDecode) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"GAME \x94\x46", "GAME \xE8\xAA\x8D"},          // a kanji
-      {"\xB1\xB2", "\xEF\xBD\xB1\xEF\xBD\xB2"},         // half-width katakana
-      {"\\~", "\\~"},                                   // CP932 keeps them
-      {"\x87\x40", "\xE2\x91\xA0"},                     // an NEC special character
-      {"A\x80" "B", "A\xEF\xBF\xBD" "B"},               // no character
-      {"A\x81", "A\xEF\xBF\xBD"},                       // a lead byte at the end
-      {"\x81\x20", "\xEF\xBF\xBD "},                    // a lead byte before no trail byte
+      {"GAME \x94\x46", "GAME \xE8\xAA\x8D"},    // a kanji
+      {"\xB1\xB2", "\xEF\xBD\xB1\xEF\xBD\xB2"},  // half-width katakana
+      {"\\~", "\\~"},                            // CP932 keeps them
+      {"\x87\x40", "\xE2\x91\xA0"},              // an NEC special character
+      {"A\x80"
+       "B",
+       "A\xEF\xBF\xBD"
+       "B"},                          // no character
+      {"A\x81", "A\xEF\xBF\xBD"},     // a lead byte at the end
+      {"\x81\x20", "\xEF\xBF\xBD "},  // a lead byte before no trail byte
   };
   for (const auto& c : cases) {
     EXPECT_EQ(console::ShiftJisToUtf8(c.in), c.out) << c.in;
@@ -251,7 +269,8 @@ TEST(JsonReportTest, TheDamagedDiskAsScriptsReadIt) {
       {{20, 0}, {"short_data"}},  {{23, 4}, {"bad_status"}},    {{24, 1}, {"bad_status"}},
   };
   for (std::size_t track = 0; track < map.items.size(); ++track) {
-    EXPECT_EQ(map[track]["density"].Str(), densities.contains(track) ? densities.at(track) : "mfm") << track;
+    EXPECT_EQ(map[track]["density"].Str(), densities.contains(track) ? densities.at(track) : "mfm")
+        << track;
     for (std::size_t i = 0; i < map[track]["records"].items.size(); ++i) {
       std::vector<std::string> codes;
       for (const JsonValue& code : record(track, i)["odd"].items) codes.push_back(code.Str());
@@ -284,9 +303,9 @@ TEST(JsonReportTest, OdditiesInTheirOrder) {
   Image image;
   d88test::Track track = d88test::StandardTrack(3, 2);
   d88test::SectorRecord& all = track.records[0];
-  all.status = 0x10;     // deleted data, by the status
-  all.c = 9;             // not the track's
-  all.data.resize(10);   // short
+  all.status = 0x10;    // deleted data, by the status
+  all.c = 9;            // not the track's
+  all.data.resize(10);  // short
   all.count = 7;
   track.records.push_back(track.records[0]);
   track.records.back().status = 0xB0;  // and bad, and a duplicate
@@ -299,7 +318,8 @@ TEST(JsonReportTest, OdditiesInTheirOrder) {
   const std::string text = TextOf(bytes, map);
   EXPECT_NE(text.find("  R1: deleted data, ID says C9 H1, 10 of 256 bytes, count 7"
                       "  R2: 256 bytes for N60"
-                      "  R1: data CRC error, deleted data, ID says C9 H1, duplicate ID, 10 of 256 bytes, count 7\n"),
+                      "  R1: data CRC error, deleted data, ID says C9 H1, duplicate ID, 10 of 256 "
+                      "bytes, count 7\n"),
             std::string::npos)
       << text;
   const JsonValue document = JsonOf(bytes, map);
@@ -331,7 +351,8 @@ TEST(JsonReportTest, ReasonsAndMediaAsCodes) {
   // Track 0 of another system's disk: sectors of 1024 bytes.
   Image largeSectors = expected::PlainDisk();
   largeSectors.SetTrack(0, d88test::StandardTrack(0, 8, 3));
-  const std::vector<std::uint8_t> bytes = d88test::BuildFile({noBoot, shortBoot, other, largeSectors});
+  const std::vector<std::uint8_t> bytes =
+      d88test::BuildFile({noBoot, shortBoot, other, largeSectors});
   const std::string text = TextOf(bytes);
   const JsonValue document = JsonOf(bytes, {});
   const struct {
@@ -341,13 +362,14 @@ TEST(JsonReportTest, ReasonsAndMediaAsCodes) {
     const char* media;
     std::int64_t mediaByte;
   } cases[] = {
-      {"  2HD  tracks 50  \"\"  not recognised: no boot sector\n", "no_boot_sector", -1, "2hd", 0x20},
-      {"  2DD  tracks 50  \"\"  not recognised: a boot sector of only 100 bytes\n", "short_boot_sector", 100, "2dd",
-       0x10},
-      {"  0x30  tracks 50  \"\"  not recognised: the boot sector carries neither disk's mark\n", "no_mark", -1,
-       "other", 0x30},
-      {"  2D  tracks 50  \"\"  not recognised: track 0 sector 1 is 1024 bytes, not 256\n", "boot_sector_size", 1024,
-       "2d", 0},
+      {"  2HD  tracks 50  \"\"  not recognised: no boot sector\n", "no_boot_sector", -1, "2hd",
+       0x20},
+      {"  2DD  tracks 50  \"\"  not recognised: a boot sector of only 100 bytes\n",
+       "short_boot_sector", 100, "2dd", 0x10},
+      {"  0x30  tracks 50  \"\"  not recognised: the boot sector carries neither disk's mark\n",
+       "no_mark", -1, "other", 0x30},
+      {"  2D  tracks 50  \"\"  not recognised: track 0 sector 1 is 1024 bytes, not 256\n",
+       "boot_sector_size", 1024, "2d", 0},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].reason);
@@ -393,14 +415,16 @@ TEST(JsonReportTest, ASectorOneOfAnotherSize) {
       {"after others", track0({record(0, 2, 3, 1024), record(0, 1, 3, 1024)}),
        "track 0 sector 1 is 1024 bytes, not 256", 1024},
       {"its record's size", track0({lies}), "track 0 sector 1 is 1024 bytes, not 256", 1024},
-      {"past a record that ends a read's walk", track0({endsTheTrack, record(0, 1, 3, 1024)}), "no boot sector", -1},
+      {"past a record that ends a read's walk", track0({endsTheTrack, record(0, 1, 3, 1024)}),
+       "no boot sector", -1},
       {"256 bytes of size code 3", track0({record(0, 1, 3, 256)}), "no boot sector", -1},
       {"on another cylinder", track0({record(1, 1, 1, 256)}), "no boot sector", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::vector<std::uint8_t> bytes = c.image.Build();
-    EXPECT_NE(TextOf(bytes).find("\"\"  not recognised: " + c.words + "\n"), std::string::npos) << TextOf(bytes);
+    EXPECT_NE(TextOf(bytes).find("\"\"  not recognised: " + c.words + "\n"), std::string::npos)
+        << TextOf(bytes);
     const JsonValue document = JsonOf(bytes, {});
     const JsonValue& reason = document["files"][0]["images"][0]["reason"];
     EXPECT_EQ(reason["code"].Str(), c.bytes < 0 ? "no_boot_sector" : "boot_sector_size");
@@ -424,11 +448,16 @@ TEST(RunProblemReportTest, WordsAndCodes) {
       {{Why::kMissing, 45, 14, 0, -1}, "track 45 sector 14 missing", "missing", nullptr},
       {{Why::kMissing, 20, 1, 0, 0xF0}, "track 20 sector 1 missing", "missing", "no_data_mark"},
       {{Why::kShort, 20, 1, 100, -1}, "track 20 sector 1: 100 of 256 bytes", "short", nullptr},
-      {{Why::kShort, 19, 2, 10, 0xB0}, "track 19 sector 2: 10 of 256 bytes, data CRC error", "short",
+      {{Why::kShort, 19, 2, 10, 0xB0},
+       "track 19 sector 2: 10 of 256 bytes, data CRC error",
+       "short",
        "data_crc_error"},
       {{Why::kBad, 19, 3, 256, 0xA0}, "track 19 sector 3: ID CRC error", "bad", "id_crc_error"},
       {{Why::kBad, 19, 3, 256, 0xB0}, "track 19 sector 3: data CRC error", "bad", "data_crc_error"},
-      {{Why::kBad, 19, 3, 256, 0xE0}, "track 19 sector 3: no address mark", "bad", "no_address_mark"},
+      {{Why::kBad, 19, 3, 256, 0xE0},
+       "track 19 sector 3: no address mark",
+       "bad",
+       "no_address_mark"},
       {{Why::kBad, 19, 3, 256, 0xF3}, "track 19 sector 3: no data mark", "bad", "no_data_mark"},
       {{Why::kBad, 19, 3, 256, 0x20}, "track 19 sector 3: status 0x20", "bad", "other_error"},
       {{Why::kBad, 19, 3, 256, 0x90}, "track 19 sector 3: status 0x90", "bad", "other_error"},
@@ -442,9 +471,16 @@ TEST(RunProblemReportTest, WordsAndCodes) {
       EXPECT_EQ(report::StatusCode(static_cast<std::uint8_t>(c.problem.status)), c.status);
     }
   }
-  for (const auto& [status, code] : std::vector<std::pair<std::uint8_t, const char*>>{
-           {0x00, "normal"}, {0x0F, "normal"}, {0x10, "deleted"}, {0x1A, "deleted"}, {0x40, "other_error"},
-           {0xC0, "other_error"}, {0xD0, "other_error"}, {0xAF, "id_crc_error"}, {0xE5, "no_address_mark"}}) {
+  for (const auto& [status, code] :
+       std::vector<std::pair<std::uint8_t, const char*>>{{0x00, "normal"},
+                                                         {0x0F, "normal"},
+                                                         {0x10, "deleted"},
+                                                         {0x1A, "deleted"},
+                                                         {0x40, "other_error"},
+                                                         {0xC0, "other_error"},
+                                                         {0xD0, "other_error"},
+                                                         {0xAF, "id_crc_error"},
+                                                         {0xE5, "no_address_mark"}}) {
     EXPECT_EQ(report::StatusCode(status), code) << int{status};
   }
 }
@@ -454,15 +490,17 @@ TEST(RunProblemReportTest, WordsAndCodes) {
 // error is its first read error.
 TEST(RunProblemReportTest, AReadError) {
   const Image image = expected::DiskA();
-  const std::int64_t sector3 = image.TrackOffset(19) + 2 * (d88::kSectorHeaderSize + expected::kSector);
+  const std::int64_t sector3 =
+      image.TrackOffset(19) + 2 * (d88::kSectorHeaderSize + expected::kSector);
   d88test::Faults faults;
   faults.badFrom = sector3 + d88::kSectorHeaderSize + 10;
   faults.badTo = faults.badFrom + 1;
   faults.longestRead = 512;  // keeps the bad byte out of the reads before it
   const std::vector<std::uint8_t> bytes = image.Build();
   const std::string text = TextOf(bytes, {}, faults);
-  EXPECT_NE(text.find("  MAIN 7168/7168  OP 1792/1792  ED 0/7424 (track 19 sector 3: read error)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("  MAIN 7168/7168  OP 1792/1792  ED 0/7424 (track 19 sector 3: read error)\n"),
+      std::string::npos)
       << text;
   const JsonValue document = JsonOf(bytes, {}, faults);
   const JsonValue& ed = document["files"][0]["images"][0]["cut"][3];
@@ -533,7 +571,8 @@ class PastTheReach : public d88test::SparseFile {
     Put(0, diskA.Build()).Put(std::int64_t{1} << 30, diskB.Build()).Put(kThird, Image().Build());
   }
 
-  std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length, std::string& error) override {
+  std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                      std::string& error) override {
     if (offset < badTo_ && offset + length > badFrom_) {
       if (offset >= badFrom_) {
         error = d88test::kBadReadReason;
@@ -552,21 +591,23 @@ class PastTheReach : public d88test::SparseFile {
 // Images past the reader's reach are the file's error, unless another came
 // first: one error for each file.
 TEST(JsonReportTest, ImagesPastTheReachOfTheReader) {
-  const std::int64_t bootB = (std::int64_t{1} << 30) + expected::DiskB().TrackOffset(0) + d88::kSectorHeaderSize;
+  const std::int64_t bootB =
+      (std::int64_t{1} << 30) + expected::DiskB().TrackOffset(0) + d88::kSectorHeaderSize;
   const struct {
     const char* label;
     std::int64_t badFrom;
     std::string error;
   } cases[] = {
       {"nothing else", -1, "code=images_past_2gib offset=2147483648"},
-      {"after a read error", bootB, "code=read_error offset=" + std::to_string(bootB) + " reason=" +
-                                        d88test::kBadReadReason},
+      {"after a read error", bootB,
+       "code=read_error offset=" + std::to_string(bootB) + " reason=" + d88test::kBadReadReason},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     d88::D88Reader reader;
     ReadErrorLog errors(reader);
-    ASSERT_TRUE(reader.Open(std::make_unique<PastTheReach>(c.badFrom, c.badFrom < 0 ? -1 : c.badFrom + 16)));
+    ASSERT_TRUE(reader.Open(
+        std::make_unique<PastTheReach>(c.badFrom, c.badFrom < 0 ? -1 : c.badFrom + 16)));
     std::string document;
     report::FunctionOutput output([&document](std::string_view piece) { document += piece; });
     WriteJsonReport(reader, errors, "big.d88", {}, output);
@@ -579,7 +620,8 @@ TEST(JsonReportTest, ImagesPastTheReachOfTheReader) {
       if (member.value.IsNull()) continue;
       if (!error.empty()) error += ' ';
       error += member.name + "=" +
-               (member.value.kind == JsonValue::Kind::kString ? member.value.Str() : std::to_string(member.value.Int()));
+               (member.value.kind == JsonValue::Kind::kString ? member.value.Str()
+                                                              : std::to_string(member.value.Int()));
     }
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(file["error"].members.size(), 3u);
@@ -592,7 +634,8 @@ std::string Flat(const JsonValue& object) {
   for (const d88test::JsonMember& member : object.members) {
     if (!text.empty()) text += ' ';
     text += member.name + "=" +
-            (member.value.kind == JsonValue::Kind::kString ? member.value.Str() : std::to_string(member.value.Int()));
+            (member.value.kind == JsonValue::Kind::kString ? member.value.Str()
+                                                           : std::to_string(member.value.Int()));
   }
   return text;
 }
@@ -617,14 +660,17 @@ TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
       {"a D88 file", disk, "d88", ""},
       {"a raw 2D image", raw, "raw_2d", ""},
       {"empty", {}, nullptr, "code=empty"},
-      {"no header", std::vector<std::uint8_t>(disk.begin(), disk.begin() + 100), nullptr, "code=no_header file_size=100"},
+      {"no header", std::vector<std::uint8_t>(disk.begin(), disk.begin() + 100), nullptr,
+       "code=no_header file_size=100"},
       {"disk size below the header", with(d88::kDiskSizeOffset, {0xFF, 0xFF, 0xFF, 0xFF}), nullptr,
        "code=disk_size_below_header disk_size=-1"},
-      {"write-protect byte", with(d88::kWriteProtectOffset, {0x01}), nullptr, "code=bad_write_protect byte=1"},
+      {"write-protect byte", with(d88::kWriteProtectOffset, {0x01}), nullptr,
+       "code=bad_write_protect byte=1"},
       {"track offset", with(d88::kTrackTableOffset + 4 * 163, {0x01}), nullptr,
        "code=bad_track_offset track=163 track_offset=1 disk_size=" + size},
       {"cut short", std::vector<std::uint8_t>(disk.begin(), disk.end() - 1), nullptr,
-       "code=disk_size_past_end disk_size=" + size + " file_size=" + std::to_string(disk.size() - 1)},
+       "code=disk_size_past_end disk_size=" + size +
+           " file_size=" + std::to_string(disk.size() - 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -646,8 +692,8 @@ TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
 // that they can be translated; in English they are the reader's own words.
 TEST(FormatProblemWordsTest, InEnglishTheReadersWords) {
   using Code = d88::FormatProblem::Code;
-  const auto problem = [](Code code, std::int64_t fileSize, std::int32_t diskSize, std::int32_t byte,
-                          std::int32_t track, std::int32_t trackOffset) {
+  const auto problem = [](Code code, std::int64_t fileSize, std::int32_t diskSize,
+                          std::int32_t byte, std::int32_t track, std::int32_t trackOffset) {
     d88::FormatProblem made;
     made.code = code;
     made.fileSize = fileSize;
@@ -686,8 +732,9 @@ TEST(TrackTableReportTest, ATableOf160Entries) {
   report::Options ids;
   ids.ids = true;
   const std::string text = TextOf(bytes, ids);
-  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "#0  offset 0  size " + std::to_string(bytes.size()) +
-                                                    "  2D  tracks 50  160-track table  \"\"  Disk B\n");
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            "#0  offset 0  size " + std::to_string(bytes.size()) +
+                "  2D  tracks 50  160-track table  \"\"  Disk B\n");
   EXPECT_EQ(text.find("track 161"), std::string::npos);
   const JsonValue document = JsonOf(bytes, ids);
   const JsonValue& disk = document["files"][0]["images"][0];

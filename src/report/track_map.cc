@@ -39,7 +39,8 @@ void TrackMap::Walk(d88::D88Reader& reader, std::int32_t track) {
   // keeps a long track from taking quadratic time.
   const std::int32_t count = Count();
   sortedIds_.clear();
-  for (std::int32_t i = 0; i < count; ++i) sortedIds_.emplace_back(records_[static_cast<std::size_t>(i)].Id(), i);
+  for (std::int32_t i = 0; i < count; ++i)
+    sortedIds_.emplace_back(records_[static_cast<std::size_t>(i)].Id(), i);
   std::sort(sortedIds_.begin(), sortedIds_.end());
   duplicate_.assign(static_cast<std::size_t>(count), false);
   for (std::size_t i = 1; i < sortedIds_.size(); ++i) {
@@ -58,10 +59,12 @@ Oddities TrackMap::OdditiesOf(std::int32_t index) const {
   const d88::TrackRecord& record = records_[static_cast<std::size_t>(index)];
   Oddities odd;
   if (record.IsBad()) odd.Add(Odd::kBadStatus);
-  if (record.deletedMark != 0 || (record.status & d88::kStatusMask) == d88::kStatusDeleted) odd.Add(Odd::kDeleted);
+  if (record.deletedMark != 0 || (record.status & d88::kStatusMask) == d88::kStatusDeleted)
+    odd.Add(Odd::kDeleted);
   if (record.c != CylinderOf(track_) || record.h != HeadOf(track_)) odd.Add(Odd::kIdNotTrack);
   if (duplicate_[static_cast<std::size_t>(index)]) odd.Add(Odd::kDuplicateId);
-  if (record.n >= kLargestShownSizeCode || record.held < (std::int64_t{d88::kSectorSizeBase} << record.n)) {
+  if (record.n >= kLargestShownSizeCode ||
+      record.held < (std::int64_t{d88::kSectorSizeBase} << record.n)) {
     odd.Add(Odd::kShortData);
   }
   if (record.sectorCount != Count()) odd.Add(Odd::kCountMismatch);

@@ -52,7 +52,9 @@ class Oddities {
   }
 
  private:
-  static std::uint8_t Bit(Odd odd) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(odd)); }
+  static std::uint8_t Bit(Odd odd) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(odd));
+  }
   std::uint8_t bits_ = 0;
 };
 

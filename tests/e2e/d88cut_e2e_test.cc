@@ -2,10 +2,9 @@
 // the exact bytes on standard output and standard error, the exit status and
 // every file the run leaves behind.
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "support/image_builder.h"
 #include "d88reader/d88_format.h"
 #include "support/child_process.h"
 #include "support/expected_cut.h"
+#include "support/image_builder.h"
 #include "support/sparse_file.h"
 #include "support/test_files.h"
 
@@ -136,8 +135,8 @@ TEST_F(CutProcessTest, FilesWithoutACompleteHeaderHoldNoDisk) {
                                 diskA.begin() + d88::kHeaderSize - 1);
   const Case cases[] = {
       {"empty", {}, "", expected::NotD88Line(kImageName), {}},
-      {"one byte short of a header", Bytes(diskA.begin(), diskA.begin() + d88::kHeaderSize - 1),
-       "", expected::NotD88Line(kImageName), Files{}},
+      {"one byte short of a header", Bytes(diskA.begin(), diskA.begin() + d88::kHeaderSize - 1), "",
+       expected::NotD88Line(kImageName), Files{}},
       {"Disk A, then a partial header", diskAThenPartialHeader, expected::DiskAOutput(), "",
        expected::AllFiles(expected::kDiskAFiles)},
   };
@@ -172,9 +171,11 @@ TEST_F(CutProcessTest, FilesWithoutADiskOfTheSetSayWhereToLook) {
       {"zeros", Bytes(4096, 0), "", expected::NotD88Line(kImageName)},
       {"a D88 file of another disk", d88test::BuildFile({expected::PlainDisk()}), "",
        expected::NoImageLine(kImageName)},
-      {"a raw 2D image of another disk", d88test::BuildRaw2D(expected::Whole2D(expected::PlainDisk())), "",
+      {"a raw 2D image of another disk",
+       d88test::BuildRaw2D(expected::Whole2D(expected::PlainDisk())), "",
        expected::NoImageLine(kImageName)},
-      {"no D88 file, but Disk A", d88test::BuildFile({diskAWithBadFlag}), expected::DiskAOutput(), ""},
+      {"no D88 file, but Disk A", d88test::BuildFile({diskAWithBadFlag}), expected::DiskAOutput(),
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -276,7 +277,10 @@ const Scenario kScenarios[] = {
      "", kFilesA},
     {"DiskBWhole", [] { return std::vector<Image>{expected::DiskB()}; }, expected::DiskBOutput(),
      "", kFilesB},
-    {"DiskBThenDiskA", [] { return std::vector<Image>{expected::DiskB(), expected::DiskA()}; },
+    {"DiskBThenDiskA",
+     [] {
+       return std::vector<Image>{expected::DiskB(), expected::DiskA()};
+     },
      expected::DiskBOutput() + expected::DiskAOutput(), "", Merge(kFilesA, kFilesB)},
     {"BothMarksMakeDiskA",
      [] {
@@ -357,7 +361,8 @@ TEST_F(CutProcessTest, ImagesPastTwoGiBAreSaid) {
     image.diskSize = static_cast<std::int32_t>(kGiB);
     return image;
   };
-  const std::string line = std::string("d88cut: ") + kImageName + ": images past 2 GiB into the file are not read\n";
+  const std::string line =
+      std::string("d88cut: ") + kImageName + ": images past 2 GiB into the file are not read\n";
   const struct {
     const char* label;
     Image first;
@@ -367,13 +372,19 @@ TEST_F(CutProcessTest, ImagesPastTwoGiBAreSaid) {
     std::string err;
     Files files;
   } cases[] = {
-      {"Disk A, Disk B, an image past 2 GiB", sized(expected::DiskA()), sized(expected::DiskB()), true,
-       expected::DiskAOutput() + expected::DiskBOutput(), line, Merge(kFilesA, kFilesB)},
-      {"Disk A, Disk B, and the file ends at 2 GiB", sized(expected::DiskA()), sized(expected::DiskB()), false,
-       expected::DiskAOutput() + expected::DiskBOutput(), "", Merge(kFilesA, kFilesB)},
+      {"Disk A, Disk B, an image past 2 GiB", sized(expected::DiskA()), sized(expected::DiskB()),
+       true, expected::DiskAOutput() + expected::DiskBOutput(), line, Merge(kFilesA, kFilesB)},
+      {"Disk A, Disk B, and the file ends at 2 GiB", sized(expected::DiskA()),
+       sized(expected::DiskB()), false, expected::DiskAOutput() + expected::DiskBOutput(), "",
+       Merge(kFilesA, kFilesB)},
       // What was not read may hold a disk of the set: no other line.
-      {"other disks, an image past 2 GiB", sized(expected::PlainDisk()), sized(expected::PlainDisk()), true, "",
-       line, {}},
+      {"other disks, an image past 2 GiB",
+       sized(expected::PlainDisk()),
+       sized(expected::PlainDisk()),
+       true,
+       "",
+       line,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -473,8 +484,8 @@ TEST_F(CutProcessTest, ReadOnlyImageInReadOnlyDirectoryIsCutAndLeftAsItWas) {
   const Bytes bytes = d88test::BuildFile({expected::DiskA(), expected::DiskB()});
   d88test::WriteFile(image, bytes);
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-  const fs::perms readAndSearch = readOnly | fs::perms::owner_exec | fs::perms::group_exec |
-                                  fs::perms::others_exec;
+  const fs::perms readAndSearch =
+      readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   fs::permissions(image, readOnly);
   fs::permissions(inputDir, readAndSearch);
   struct stat before {};

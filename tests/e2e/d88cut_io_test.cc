@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "support/image_builder.h"
 #include "support/child_process.h"
 #include "support/expected_cut.h"
+#include "support/image_builder.h"
 #include "support/test_files.h"
 
 namespace {
@@ -112,7 +112,7 @@ TEST_F(CutIoTest, DashIsStandardInput) {
   const struct {
     const char* label;
     const char* argument;
-    Bytes piped;       // standard input, as a pipe
+    Bytes piped;  // standard input, as a pipe
     From from;
     std::string out;
     Files files;
@@ -129,7 +129,9 @@ TEST_F(CutIoTest, DashIsStandardInput) {
     const d88test::PipeFeeder feeder(c.piped);
     ChildOptions options;
     options.environment = TemporaryDirIs(temporary_.path());
-    options.standardInput = c.from == From::kPipe ? feeder.readEnd() : open((inputs / "a.2d").c_str(), O_RDONLY | O_CLOEXEC);
+    options.standardInput = c.from == From::kPipe
+                                ? feeder.readEnd()
+                                : open((inputs / "a.2d").c_str(), O_RDONLY | O_CLOEXEC);
     const ChildOutcome outcome = Cut(c.argument, options);
     if (c.from == From::kFile) close(options.standardInput);
     EXPECT_EQ(outcome.status, 0);
@@ -184,7 +186,8 @@ TEST_F(CutIoTest, StreamWithoutRoomForItsCopyCannotBeOpened) {
   const ChildOutcome outcome = Cut("/dev/stdin", options);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, expected::kOpenFailedLine + "d88cut: /dev/stdin: cannot create a temporary file in " +
+  EXPECT_EQ(outcome.err, expected::kOpenFailedLine +
+                             "d88cut: /dev/stdin: cannot create a temporary file in " +
                              missing.string() + ": No such file or directory\n");
   ExpectFiles({});
 }
@@ -212,7 +215,8 @@ TEST_F(CutIoTest, FailingStandardOutputCutsEveryFileAndSaysSo) {
   ASSERT_EQ(open.status, 0);
   ASSERT_NE(open.err, "");
   Files files;
-  for (const std::string& name : d88test::ListDirectory(work_.path())) files[name] = d88test::ReadFile(work_ / name);
+  for (const std::string& name : d88test::ListDirectory(work_.path()))
+    files[name] = d88test::ReadFile(work_ / name);
   ASSERT_EQ(files.size(), 6u);
 
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -283,9 +287,9 @@ TEST_F(CutIoTest, InterruptedWriteLeavesNoTemporaryFile) {
     options.workDir = work_.path();
     // A sanitizer's runtime would rather come first of all libraries.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    options.addedEnvironment = {std::string("LD_PRELOAD=") + STALL_WRITES_PATH, "D88TEST_STALL_WRITES_TO=.d88cut-",
-                                std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                                    ":verify_asan_link_order=0"};
+    options.addedEnvironment = {
+        std::string("LD_PRELOAD=") + STALL_WRITES_PATH, "D88TEST_STALL_WRITES_TO=.d88cut-",
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
     options.ignoredSignals = c.ignored;
     d88test::ChildProcess child(D88CUT_PATH, {D88CUT_PATH, image.string()}, options);
     if (!AwaitTemporaryFile(work_.path(), child)) {
@@ -322,16 +326,39 @@ struct TerminalCase {
 TEST_F(CutIoTest, JapaneseLinesAreUtf8OnlyOnAUtf8Terminal) {
   d88test::WriteFile(work_ / "sample.d88", kSample);
   const std::string utf8Output =
-      WithLine(WithLine(kSampleOutput, expected::kDiskALine, kDiskALineUtf8), expected::kDiskBLine, kDiskBLineUtf8);
+      WithLine(WithLine(kSampleOutput, expected::kDiskALine, kDiskALineUtf8), expected::kDiskBLine,
+               kDiskBLineUtf8);
   const TerminalCase cases[] = {
       {"UTF-8 terminals", {"LANG=C.UTF-8"}, true, true, "sample.d88", utf8Output, ""},
-      {"LC_ALL wins over LANG", {"LANG=C", "LC_ALL=C.UTF-8"}, true, true, "sample.d88", utf8Output, ""},
+      {"LC_ALL wins over LANG",
+       {"LANG=C", "LC_ALL=C.UTF-8"},
+       true,
+       true,
+       "sample.d88",
+       utf8Output,
+       ""},
       {"ASCII terminals", {"LANG=C"}, true, true, "sample.d88", kSampleOutput, ""},
       {"no locale at all", {}, true, true, "sample.d88", kSampleOutput, ""},
-      {"a pipe beside a UTF-8 terminal", {"LANG=C.UTF-8"}, false, true, "sample.d88", kSampleOutput, ""},
-      {"the error on a UTF-8 terminal", {"LANG=C.UTF-8"}, false, true, "missing.d88", "",
+      {"a pipe beside a UTF-8 terminal",
+       {"LANG=C.UTF-8"},
+       false,
+       true,
+       "sample.d88",
+       kSampleOutput,
+       ""},
+      {"the error on a UTF-8 terminal",
+       {"LANG=C.UTF-8"},
+       false,
+       true,
+       "missing.d88",
+       "",
        kOpenFailedLineUtf8 + "d88cut: missing.d88: No such file or directory\n"},
-      {"the error into a file", {"LANG=C.UTF-8"}, true, false, "missing.d88", "",
+      {"the error into a file",
+       {"LANG=C.UTF-8"},
+       true,
+       false,
+       "missing.d88",
+       "",
        expected::OpenFailedLines("missing.d88", "No such file or directory")},
   };
   for (const TerminalCase& c : cases) {
@@ -380,7 +407,10 @@ TEST_F(CutIoTest, EchoedPathsCannotControlTheTerminal) {
 
 // So is the program's name in the usage line, which its caller chose.
 TEST_F(CutIoTest, ProgramNameCannotControlTheTerminal) {
-  const std::string name = "d88\x1B]0;PWNED\x07" "cut\xC2\x9B" "2J";
+  const std::string name =
+      "d88\x1B]0;PWNED\x07"
+      "cut\xC2\x9B"
+      "2J";
   const struct {
     const char* label;
     bool stderrIsTerminal;

@@ -8,18 +8,18 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "d88reader/file_format.h"
-#include "support/image_builder.h"
 #include "support/child_process.h"
 #include "support/expected_cut.h"
+#include "support/image_builder.h"
 #include "support/json_value.h"
 #include "support/sparse_file.h"
 #include "support/test_files.h"
@@ -27,9 +27,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using d88test::Image;
 using d88test::ChildOptions;
 using d88test::ChildOutcome;
+using d88test::Image;
 using expected::Bytes;
 
 constexpr char kImageName[] = "set.d88";
@@ -39,7 +39,8 @@ constexpr int kHeader = 688;
 constexpr int kRecord = 16 + 256;
 constexpr int kPlainDisk = kHeader + expected::kTracks * 16 * kRecord;
 
-const std::string kDiskAFiles = "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n";
+const std::string kDiskAFiles =
+    "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n";
 
 class InfoTest : public testing::Test {
  protected:
@@ -85,13 +86,15 @@ TEST_F(InfoTest, ReportsEachImageAndTheCutOfEachDisk) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out,
             "set.d88: 3 images\n"
-            "#0  offset 0  size " + std::to_string(kPlainDisk) + "  2D  tracks 50  \"GAME A\"  Disk A\n" +
-                kDiskAFiles +
+            "#0  offset 0  size " +
+                std::to_string(kPlainDisk) + "  2D  tracks 50  \"GAME A\"  Disk A\n" + kDiskAFiles +
                 "#1  offset " + std::to_string(kPlainDisk) + "  size " + std::to_string(diskBSize) +
                 "  2D  tracks 50  \"GAME B\"  Disk B\n"
                 "      PLANET 0/2048 (track 45 sector 14 missing)  DEMO2 512/512\n"
-                "#2  offset " + std::to_string(kPlainDisk + diskBSize) +
-                "  size 1089776  2HD  tracks 154  \"DATA\"  not recognised: the boot sector carries neither disk's mark\n");
+                "#2  offset " +
+                std::to_string(kPlainDisk + diskBSize) +
+                "  size 1089776  2HD  tracks 154  \"DATA\"  not recognised: the boot sector "
+                "carries neither disk's mark\n");
 }
 
 TEST_F(InfoTest, EveryWayAnImageIsNotRecognised) {
@@ -142,10 +145,14 @@ TEST_F(InfoTest, ShortAndMissingFilesNameTheSector) {
   const int diskASize = kPlainDisk - 2 * kRecord - 156;
   EXPECT_EQ(outcome.out,
             "set.d88: 2 images\n"
-            "#0  offset 0  size " + std::to_string(diskASize) + "  2D  tracks 50  \"\"  Disk A\n"
-                "      DRIVER 0/3072 (track 0 sector 6 missing)  MAIN 5120/7168 (track 24 sector 5 missing)"
+            "#0  offset 0  size " +
+                std::to_string(diskASize) +
+                "  2D  tracks 50  \"\"  Disk A\n"
+                "      DRIVER 0/3072 (track 0 sector 6 missing)  MAIN 5120/7168 (track 24 sector 5 "
+                "missing)"
                 "  OP 1792/1792  ED 4096/7424 (track 20 sector 1: 100 of 256 bytes)\n"
-                "#1  offset " + std::to_string(diskASize) + "  size " + std::to_string(kPlainDisk - 16 * kRecord) +
+                "#1  offset " +
+                std::to_string(diskASize) + "  size " + std::to_string(kPlainDisk - 16 * kRecord) +
                 "  0x30  write-protected  tracks 49  \"\"  Disk B\n"
                 "      PLANET 2048/2048  DEMO2 0/512 (track 48 sector 6 missing)\n");
 }
@@ -156,7 +163,8 @@ TEST_F(InfoTest, IdsListEachPresentTrackInStoredOrder) {
   image.SetTrack(0, d88test::StandardTrack(0, 16));
   d88test::Track interleaved;
   const d88test::Track inOrder = d88test::StandardTrack(3, 6);
-  for (const std::size_t r : {1u, 3u, 5u, 2u, 4u, 6u}) interleaved.records.push_back(inOrder.records[r - 1]);
+  for (const std::size_t r : {1u, 3u, 5u, 2u, 4u, 6u})
+    interleaved.records.push_back(inOrder.records[r - 1]);
   interleaved.records[4].n = 2;  // R4 claims 512 bytes
   image.SetTrack(3, interleaved);
   d88test::Track repeated;
@@ -167,26 +175,29 @@ TEST_F(InfoTest, IdsListEachPresentTrackInStoredOrder) {
   WriteImages({image});
   const ChildOutcome outcome = Info({"--ids", kImageName});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out,
-            "set.d88: 1 image\n"
-            "#0  offset 0  size " + std::to_string(kHeader + (16 + 6 + 1) * kRecord + 5 * 16) +
-                "  2D  tracks 4  \"IDS\"  not recognised: the boot sector carries neither disk's mark\n"
-                "      track 0: 16 sectors  C0 H0 R1-16 N1\n"
-                "      track 3: 6 sectors  C1 H1 R1,3,5,2 N1  C1 H1 R4 N2  C1 H1 R6 N1\n"
-                "      track 5: 5 sectors  C0 H0 R1*5 N1\n"
-                "      track 9: 1 sector  C4 H1 R1 N1\n");
+  EXPECT_EQ(
+      outcome.out,
+      "set.d88: 1 image\n"
+      "#0  offset 0  size " +
+          std::to_string(kHeader + (16 + 6 + 1) * kRecord + 5 * 16) +
+          "  2D  tracks 4  \"IDS\"  not recognised: the boot sector carries neither disk's mark\n"
+          "      track 0: 16 sectors  C0 H0 R1-16 N1\n"
+          "      track 3: 6 sectors  C1 H1 R1,3,5,2 N1  C1 H1 R4 N2  C1 H1 R6 N1\n"
+          "      track 5: 5 sectors  C0 H0 R1*5 N1\n"
+          "      track 9: 1 sector  C4 H1 R1 N1\n");
 }
 
 // The map line of a track of the damaged disk that is as a plain disk has it.
 std::string PlainMapLine(int track) {
-  return "      track " + std::to_string(track) + ": 16 sectors  MFM  C" + std::to_string(track >> 1) + " H" +
-         std::to_string(track & 1) + " R1-16 N1\n";
+  return "      track " + std::to_string(track) + ": 16 sectors  MFM  C" +
+         std::to_string(track >> 1) + " H" + std::to_string(track & 1) + " R1-16 N1\n";
 }
 
 const std::string kDamagedImageLine =
     "#0  offset 0  size 218132  2D  tracks 50  \"DAMAGED A\"  Disk A, boot sector: ID CRC error\n"
     "      DRIVER 3072/3072  MAIN 7168/7168 (track 23 sector 5: data CRC error)"
-    "  OP 768/1792 (track 14 sector 6 missing)  ED 4096/7424 (track 20 sector 1: 100 of 256 bytes)\n";
+    "  OP 768/1792 (track 14 sector 6 missing)  ED 4096/7424 (track 20 sector 1: 100 of 256 "
+    "bytes)\n";
 
 Image DamagedDiskA() {
   Image image = Named(expected::DiskA(), "DAMAGED A");
@@ -233,8 +244,10 @@ TEST_F(InfoTest, DamagedDumpAndItsMap) {
   const std::string cutReport =
       "cut.d88: 2 images\n"
       "#0  offset 0  size 688  2D  tracks 0  \"\"  not recognised: no boot sector\n"
-      "#1  offset 688  size " + std::to_string(cutBytes.size()) +
-      "  2D  tracks 2  160-track table  \"CUT\"  not recognised: the boot sector carries neither disk's mark\n"
+      "#1  offset 688  size " +
+      std::to_string(cutBytes.size()) +
+      "  2D  tracks 2  160-track table  \"CUT\"  not recognised: the boot sector carries neither "
+      "disk's mark\n"
       "      track 0: 2 sectors  MFM  C0 H0 R1-2 N1\n"
       "      track 1: 2 sectors  MFM  C0 H1 R1-2 N2  R1: 256 of 512 bytes  R2: 56 of 512 bytes\n";
   // --map replaces --ids.
@@ -309,9 +322,11 @@ TEST_F(InfoTest, JsonStreamErrors) {
     bool opened;
   } cases[] = {
       {"no room for the copy", d88test::BuildFile({expected::DiskA()}), false, missing, 1,
-       "d88info: /dev/stdin: cannot create a temporary file in " + missing.string() + ": No such file or directory\n",
+       "d88info: /dev/stdin: cannot create a temporary file in " + missing.string() +
+           ": No such file or directory\n",
        "stream_copy_failed", std::nullopt,
-       "cannot create a temporary file in " + missing.string() + ": No such file or directory", false},
+       "cannot create a temporary file in " + missing.string() + ": No such file or directory",
+       false},
       {"past the limit", longDisk.Build(), true, temporary.path(), 0,
        "d88info: /dev/stdin: only the first 256 MiB of a stream are read\n", "stream_past_limit",
        std::int64_t{256} << 20, std::nullopt, true},
@@ -360,12 +375,14 @@ TEST_F(InfoTest, ImagesPastTwoGiBAreSaid) {
       .Put(kGiB, diskB.Build())
       .Put(2 * kGiB, Image().Build())
       .WriteTo(work_ / kImageName);
-  const std::string line = std::string("d88info: ") + kImageName + ": images past 2 GiB into the file are not read\n";
+  const std::string line =
+      std::string("d88info: ") + kImageName + ": images past 2 GiB into the file are not read\n";
 
   const ChildOutcome text = Info({kImageName});
   EXPECT_EQ(text.status, 0);
   EXPECT_EQ(text.out, std::string(kImageName) + ": 2 images\n" +
-                          "#0  offset 0  size 1073741824  2D  tracks 50  \"\"  Disk A\n" + kDiskAFiles +
+                          "#0  offset 0  size 1073741824  2D  tracks 50  \"\"  Disk A\n" +
+                          kDiskAFiles +
                           "#1  offset 1073741824  size 1073741824  2D  tracks 50  \"\"  Disk B\n" +
                           "      PLANET 2048/2048  DEMO2 512/512\n");
   EXPECT_EQ(text.err, line);
@@ -386,7 +403,9 @@ TEST_F(InfoTest, ImagesPastTwoGiBAreSaid) {
 // window title, clear the screen, start an 8-bit control sequence; with a
 // kanji and a backslash among them.
 // Sixteen bytes, all a name can hold.
-const std::string kHostileName = "\x1B]0;x\x07\x1B[2J\x9B" "2J\x94\x46\\";
+const std::string kHostileName =
+    "\x1B]0;x\x07\x1B[2J\x9B"
+    "2J\x94\x46\\";
 
 TEST_F(InfoTest, NamesCannotControlTheTerminal) {
   Image image = expected::DiskA();
@@ -414,8 +433,9 @@ TEST_F(InfoTest, NamesCannotControlTheTerminal) {
     options.stdoutIsTerminal = c.terminal;
     const ChildOutcome outcome = Info({"\x1B[31mred.d88"}, options);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "\\x1B[31mred.d88: 1 image\n#0  offset 0  size " + std::to_string(kPlainDisk) +
-                               "  2D  tracks 50  " + c.name + "  Disk A\n" + kDiskAFiles);
+    EXPECT_EQ(outcome.out, "\\x1B[31mred.d88: 1 image\n#0  offset 0  size " +
+                               std::to_string(kPlainDisk) + "  2D  tracks 50  " + c.name +
+                               "  Disk A\n" + kDiskAFiles);
   }
 }
 
@@ -426,15 +446,17 @@ TEST_F(InfoTest, FilesThatCannotBeOpenedAreSaidAndTheOthersReported) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "set.d88: 1 image\n#0  offset 0  size " + std::to_string(kPlainDisk) +
                              "  2D  tracks 50  \"\"  Disk A\n" + kDiskAFiles);
-  EXPECT_EQ(outcome.err,
-            "d88info: missing.d88: No such file or directory\nd88info: folder.d88: Is a directory\n");
+  EXPECT_EQ(
+      outcome.err,
+      "d88info: missing.d88: No such file or directory\nd88info: folder.d88: Is a directory\n");
 }
 
 TEST_F(InfoTest, CommandLine) {
   WriteImages({expected::DiskA()});
   d88test::WriteFile(work_ / "--ids", {});
   const std::string usage =
-      "Usage: d88info [--ids] [--map] [--json] FILE...\nTry 'd88info --help' for more information.\n";
+      "Usage: d88info [--ids] [--map] [--json] FILE...\nTry 'd88info --help' for more "
+      "information.\n";
   const struct {
     const char* label;
     std::vector<std::string> arguments;
@@ -444,9 +466,17 @@ TEST_F(InfoTest, CommandLine) {
   } cases[] = {
       {"no FILE", {}, 2, "", "d88info: no FILE given\n" + usage},
       {"only options", {"--ids"}, 2, "", "d88info: no FILE given\n" + usage},
-      {"an unknown option", {"--idz", kImageName}, 2, "", "d88info: unknown option '--idz'\n" + usage},
+      {"an unknown option",
+       {"--idz", kImageName},
+       2,
+       "",
+       "d88info: unknown option '--idz'\n" + usage},
       {"a short option", {"-i", kImageName}, 2, "", "d88info: unknown option '-i'\n" + usage},
-      {"help wins", {kImageName, "--help"}, 0, "Usage: d88info [--ids] [--map] [--json] FILE...\n", ""},
+      {"help wins",
+       {kImageName, "--help"},
+       0,
+       "Usage: d88info [--ids] [--map] [--json] FILE...\n",
+       ""},
       {"version", {"--version"}, 0, std::string("d88info ") + D88_VERSION + "\n", ""},
       {"-- ends the options", {"--", "--ids"}, 0, "--ids: not a D88 file: the file is empty\n", ""},
   };
@@ -476,12 +506,21 @@ TEST_F(InfoTest, WriteErrorsAreSaidAndEndTheRun) {
     std::string err;
   } cases[] = {
       {"a full disk", {kImageName}, full, "d88info: write error: No space left on device\n"},
-      {"--ids on a full disk", {"--ids", kImageName}, full,
+      {"--ids on a full disk",
+       {"--ids", kImageName},
+       full,
        "d88info: write error: No space left on device\n"},
-      {"--help on a full disk", {"--help"}, full, "d88info: write error: No space left on device\n"},
-      {"--version on a full disk", {"--version"}, full,
+      {"--help on a full disk",
+       {"--help"},
+       full,
        "d88info: write error: No space left on device\n"},
-      {"standard output closed", {kImageName}, d88test::kClosedOutput,
+      {"--version on a full disk",
+       {"--version"},
+       full,
+       "d88info: write error: No space left on device\n"},
+      {"standard output closed",
+       {kImageName},
+       d88test::kClosedOutput,
        "d88info: write error: Bad file descriptor\n"},
   };
   for (const auto& c : cases) {
@@ -546,7 +585,8 @@ TEST_F(InfoTest, Raw2DImagesAndStandardInput) {
     SCOPED_TRACE(pipe ? "a pipe" : "a file");
     const d88test::PipeFeeder feeder(raw);
     ChildOptions options;
-    options.standardInput = pipe ? feeder.readEnd() : open((work_ / "a.2d").c_str(), O_RDONLY | O_CLOEXEC);
+    options.standardInput =
+        pipe ? feeder.readEnd() : open((work_ / "a.2d").c_str(), O_RDONLY | O_CLOEXEC);
     const ChildOutcome outcome = Info({"-"}, options);
     if (!pipe) close(options.standardInput);
     EXPECT_EQ(outcome.status, 0);
@@ -567,7 +607,8 @@ TEST_F(InfoTest, FilesThatAreNoD88FilesAreOneLine) {
     const Bytes piece = d88test::SectorPattern(99, r, 256);
     random.insert(random.end(), piece.begin(), piece.end());
   }
-  const d88::FileJudgement randomJudgement = d88::JudgeFile(random.data(), static_cast<std::int64_t>(random.size()));
+  const d88::FileJudgement randomJudgement =
+      d88::JudgeFile(random.data(), static_cast<std::int64_t>(random.size()));
   ASSERT_TRUE(randomJudgement.problem);
   Bytes lies = diskA;
   lies[d88::kDiskSizeOffset] = static_cast<std::uint8_t>(lies[d88::kDiskSizeOffset] + 1);
@@ -581,16 +622,19 @@ TEST_F(InfoTest, FilesThatAreNoD88FilesAreOneLine) {
     std::string why;
   } cases[] = {
       {"empty", {}, "the file is empty"},
-      {"text", Bytes(text.begin(), text.end()), "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
+      {"text", Bytes(text.begin(), text.end()),
+       "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
       {"zeros", Bytes(100000), "its disk size is 0 bytes, less than the 688 of its header"},
       {"random", random, d88::FormatProblemText(randomJudgement.problem)},
       {"a truncated header", Bytes(diskA.begin(), diskA.begin() + 500),
        "it holds only 500 bytes, fewer than the 688 of an image header"},
       {"a size that lies", lies,
-       "its disk size is " + std::to_string(diskA.size() + 1) + " bytes, but the file holds only " + diskASize},
+       "its disk size is " + std::to_string(diskA.size() + 1) + " bytes, but the file holds only " +
+           diskASize},
       {"cut short", Bytes(diskA.begin(), diskA.begin() + 100000),
        "its disk size is " + diskASize + " bytes, but the file holds only 100000"},
-      {"a track inside the header", trackInHeader, "its track table puts track 3 at offset 100, inside the header"},
+      {"a track inside the header", trackInHeader,
+       "its track table puts track 3 at offset 100, inside the header"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -613,7 +657,8 @@ TEST_F(InfoTest, FilesThatAreNoD88FilesAreOneLine) {
 // none is a disk of the set.
 TEST(InfoCorpusTest, ReportsImagesMadeElsewhere) {
   const char* corpus = std::getenv("D88_CORPUS_DIR");
-  if (corpus == nullptr || !fs::is_directory(corpus)) GTEST_SKIP() << "no corpus of D88 images here";
+  if (corpus == nullptr || !fs::is_directory(corpus))
+    GTEST_SKIP() << "no corpus of D88 images here";
   std::vector<std::string> argv = {D88INFO_PATH, "--ids"};
   for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
     const std::string extension = entry.path().extension().string();

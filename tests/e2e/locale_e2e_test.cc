@@ -93,51 +93,60 @@ std::string PlainMapLine(const std::string& pattern, int track) {
 }
 
 Words EnglishWords(const std::string& name) {
-  return {"set.d88: 1 image\n",
-          "#0  offset 0  size 218132  2D  tracks 50  \"" + name + "\"  Disk A, boot sector: ID CRC error\n",
-          "      DRIVER 3072/3072  MAIN 7168/7168 (track 23 sector 5: data CRC error)"
-          "  OP 768/1792 (track 14 sector 6 missing)  ED 4096/7424 (track 20 sector 1: 100 of 256 bytes)\n",
-          {
-              {0, "      track 0: 16 sectors  MFM  C0 H0 R1-16 N1  R1: ID CRC error  R9: deleted data\n"},
-              {3, "      track 3: 16 sectors  mixed  C1 H1 R1-16 N1\n"},
-              {4, "      track 4: 16 sectors  FM  C2 H0 R1-16 N1\n"},
-              {5, "      track 5: 17 sectors  MFM  C2 H1 R1-16,3 N1  R3: duplicate ID\n"},
-              {7, "      track 7: 16 sectors  MFM  C2 H1 R1 N1  C3 H1 R2-16 N1  R1: ID says C2 H1\n"},
-              {9, "      track 9: 16 sectors  MFM  C4 H1 R1-16 N1  R4: count 20\n"},
-              {11, "      track 11: 16 sectors  MFM  C5 H1 R1-16 N1  R2: status 0x40\n"},
-              {14, "      track 14: 15 sectors  MFM  C7 H0 R1-5,7-16 N1\n"},
-              {20, "      track 20: 16 sectors  MFM  C10 H0 R1-16 N1  R1: 100 of 256 bytes\n"},
-              {23, "      track 23: 16 sectors  MFM  C11 H1 R1-16 N1  R5: data CRC error\n"},
-              {24, "      track 24: 16 sectors  MFM  C12 H0 R1-16 N1  R2: no data mark\n"},
-          },
-          "track %d: 16 sectors  MFM"};
+  return {
+      "set.d88: 1 image\n",
+      "#0  offset 0  size 218132  2D  tracks 50  \"" + name +
+          "\"  Disk A, boot sector: ID CRC error\n",
+      "      DRIVER 3072/3072  MAIN 7168/7168 (track 23 sector 5: data CRC error)"
+      "  OP 768/1792 (track 14 sector 6 missing)  ED 4096/7424 (track 20 sector 1: 100 of 256 "
+      "bytes)\n",
+      {
+          {0,
+           "      track 0: 16 sectors  MFM  C0 H0 R1-16 N1  R1: ID CRC error  R9: deleted data\n"},
+          {3, "      track 3: 16 sectors  mixed  C1 H1 R1-16 N1\n"},
+          {4, "      track 4: 16 sectors  FM  C2 H0 R1-16 N1\n"},
+          {5, "      track 5: 17 sectors  MFM  C2 H1 R1-16,3 N1  R3: duplicate ID\n"},
+          {7, "      track 7: 16 sectors  MFM  C2 H1 R1 N1  C3 H1 R2-16 N1  R1: ID says C2 H1\n"},
+          {9, "      track 9: 16 sectors  MFM  C4 H1 R1-16 N1  R4: count 20\n"},
+          {11, "      track 11: 16 sectors  MFM  C5 H1 R1-16 N1  R2: status 0x40\n"},
+          {14, "      track 14: 15 sectors  MFM  C7 H0 R1-5,7-16 N1\n"},
+          {20, "      track 20: 16 sectors  MFM  C10 H0 R1-16 N1  R1: 100 of 256 bytes\n"},
+          {23, "      track 23: 16 sectors  MFM  C11 H1 R1-16 N1  R5: data CRC error\n"},
+          {24, "      track 24: 16 sectors  MFM  C12 H0 R1-16 N1  R2: no data mark\n"},
+      },
+      "track %d: 16 sectors  MFM"};
 }
 
 Words JapaneseWords() {
-  return {"set.d88: イメージ 1 個\n",
-          "#0  オフセット 0  サイズ 218132  2D  トラック数 50  \"ゲーム\"  Disk A、ブートセクタ: ID CRC エラー\n",
-          "      DRIVER 3072/3072  MAIN 7168/7168 (トラック 23 セクタ 5: データ CRC エラー)"
-          "  OP 768/1792 (トラック 14 セクタ 6 がありません)  ED 4096/7424 (トラック 20 セクタ 1: 256 バイト中 100 バイト)\n",
-          {
-              {0, "      トラック 0: 16 セクタ  MFM  C0 H0 R1-16 N1  R1: ID CRC エラー  R9: 削除データ\n"},
-              {3, "      トラック 3: 16 セクタ  混在  C1 H1 R1-16 N1\n"},
-              {4, "      トラック 4: 16 セクタ  FM  C2 H0 R1-16 N1\n"},
-              {5, "      トラック 5: 17 セクタ  MFM  C2 H1 R1-16,3 N1  R3: ID の重複\n"},
-              {7, "      トラック 7: 16 セクタ  MFM  C2 H1 R1 N1  C3 H1 R2-16 N1  R1: ID は C2 H1\n"},
-              {9, "      トラック 9: 16 セクタ  MFM  C4 H1 R1-16 N1  R4: セクタ数 20\n"},
-              {11, "      トラック 11: 16 セクタ  MFM  C5 H1 R1-16 N1  R2: ステータス 0x40\n"},
-              {14, "      トラック 14: 15 セクタ  MFM  C7 H0 R1-5,7-16 N1\n"},
-              {20, "      トラック 20: 16 セクタ  MFM  C10 H0 R1-16 N1  R1: 256 バイト中 100 バイト\n"},
-              {23, "      トラック 23: 16 セクタ  MFM  C11 H1 R1-16 N1  R5: データ CRC エラー\n"},
-              {24, "      トラック 24: 16 セクタ  MFM  C12 H0 R1-16 N1  R2: データマークなし\n"},
-          },
-          "トラック %d: 16 セクタ  MFM"};
+  return {
+      "set.d88: イメージ 1 個\n",
+      "#0  オフセット 0  サイズ 218132  2D  トラック数 50  \"ゲーム\"  Disk A、ブートセクタ: ID "
+      "CRC エラー\n",
+      "      DRIVER 3072/3072  MAIN 7168/7168 (トラック 23 セクタ 5: データ CRC エラー)"
+      "  OP 768/1792 (トラック 14 セクタ 6 がありません)  ED 4096/7424 (トラック 20 セクタ 1: 256 "
+      "バイト中 100 バイト)\n",
+      {
+          {0,
+           "      トラック 0: 16 セクタ  MFM  C0 H0 R1-16 N1  R1: ID CRC エラー  R9: 削除データ\n"},
+          {3, "      トラック 3: 16 セクタ  混在  C1 H1 R1-16 N1\n"},
+          {4, "      トラック 4: 16 セクタ  FM  C2 H0 R1-16 N1\n"},
+          {5, "      トラック 5: 17 セクタ  MFM  C2 H1 R1-16,3 N1  R3: ID の重複\n"},
+          {7, "      トラック 7: 16 セクタ  MFM  C2 H1 R1 N1  C3 H1 R2-16 N1  R1: ID は C2 H1\n"},
+          {9, "      トラック 9: 16 セクタ  MFM  C4 H1 R1-16 N1  R4: セクタ数 20\n"},
+          {11, "      トラック 11: 16 セクタ  MFM  C5 H1 R1-16 N1  R2: ステータス 0x40\n"},
+          {14, "      トラック 14: 15 セクタ  MFM  C7 H0 R1-5,7-16 N1\n"},
+          {20, "      トラック 20: 16 セクタ  MFM  C10 H0 R1-16 N1  R1: 256 バイト中 100 バイト\n"},
+          {23, "      トラック 23: 16 セクタ  MFM  C11 H1 R1-16 N1  R5: データ CRC エラー\n"},
+          {24, "      トラック 24: 16 セクタ  MFM  C12 H0 R1-16 N1  R2: データマークなし\n"},
+      },
+      "トラック %d: 16 セクタ  MFM"};
 }
 
 // d88cut's own lines for the damaged disk, in UTF-8.
 std::string CutWarnings(bool japanese) {
   if (japanese) {
-    return "d88cut: MAIN: トラック 23 セクタ 5 はイメージで不良と記録されています: データ CRC エラー\n"
+    return "d88cut: MAIN: トラック 23 セクタ 5 はイメージで不良と記録されています: データ CRC "
+           "エラー\n"
            "d88cut: OP: 1792 バイトのうち 768 バイトしか読めませんでした\n"
            "d88cut: ED: 7424 バイトのうち 4096 バイトしか読めませんでした\n";
   }
@@ -161,11 +170,13 @@ class LocaleTest : public testing::TestWithParam<LocaleCase> {
     ChildOptions options;
     options.workDir = work_.path();
     options.environment = environment;
-    if (GetParam().noLocales) options.environment->push_back("LOCPATH=" + noLocales_.path().string());
+    if (GetParam().noLocales)
+      options.environment->push_back("LOCPATH=" + noLocales_.path().string());
     return options;
   }
 
-  ChildOutcome Run(const char* program, const std::vector<std::string>& arguments, ChildOptions options) {
+  ChildOutcome Run(const char* program, const std::vector<std::string>& arguments,
+                   ChildOptions options) {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return d88test::RunChild(program, argv, options);
@@ -187,7 +198,8 @@ class LocaleTest : public testing::TestWithParam<LocaleCase> {
 
 TEST_P(LocaleTest, InfoReportsInTheLocalesLanguageAndCharacterSet) {
   const LocaleCase& c = GetParam();
-  const Words words = c.japanese ? JapaneseWords() : EnglishWords(c.utf8 ? kNameUtf8 : kNameShiftJis);
+  const Words words =
+      c.japanese ? JapaneseWords() : EnglishWords(c.utf8 ? kNameUtf8 : kNameShiftJis);
   std::string map;
   for (int track = 0; track < expected::kTracks; ++track) {
     map += words.odd.contains(track) ? words.odd.at(track) : PlainMapLine(words.plainTrack, track);
@@ -203,7 +215,8 @@ TEST_P(LocaleTest, InfoReportsInTheLocalesLanguageAndCharacterSet) {
     std::string expected = words.images + words.image + words.files + map;
     if (terminal && !c.utf8) {
       // A terminal of the C locale is shown ASCII alone.
-      expected.replace(expected.find(kNameShiftJis), kNameShiftJis.size(), "\\x83Q\\x81[\\x83\\x80");
+      expected.replace(expected.find(kNameShiftJis), kNameShiftJis.size(),
+                       "\\x83Q\\x81[\\x83\\x80");
     }
     EXPECT_EQ(outcome.out, expected);
   }
@@ -222,8 +235,9 @@ TEST_P(LocaleTest, InfoErrorsAndHelp) {
                                     "Try 'd88info --help' for more information.\n");
   const ChildOutcome help = Run(D88INFO_PATH, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with(japanese ? "使い方: d88info [--ids] [--map] [--json] FILE...\n各 D88 ファイル"
-                                            : "Usage: d88info [--ids] [--map] [--json] FILE...\nShow what"))
+  EXPECT_TRUE(help.out.starts_with(
+      japanese ? "使い方: d88info [--ids] [--map] [--json] FILE...\n各 D88 ファイル"
+               : "Usage: d88info [--ids] [--map] [--json] FILE...\nShow what"))
       << help.out;
   // The system's words are the C library's, in English.
   const ChildOutcome missing = Run(D88INFO_PATH, {"missing.d88"});
@@ -238,23 +252,28 @@ TEST_P(LocaleTest, InfoSaysWhatAFileIsInTheLanguage) {
   const bool japanese = GetParam().japanese;
   d88test::WriteFile(work_ / "empty", {});
   const std::vector<std::uint8_t> header = expected::DiskA().Build();
-  d88test::WriteFile(work_ / "short", std::vector<std::uint8_t>(header.begin(), header.begin() + 500));
+  d88test::WriteFile(work_ / "short",
+                     std::vector<std::uint8_t>(header.begin(), header.begin() + 500));
   d88test::WriteFile(work_ / "a.2d", d88test::BuildRaw2D(expected::Whole2D(expected::DiskA())));
   const std::vector<std::string> files = {"empty", "short", "a.2d"};
   const ChildOutcome here = Run(D88INFO_PATH, files);
   EXPECT_EQ(here.status, 0);
   EXPECT_EQ(here.err, "");
-  EXPECT_EQ(here.out,
-            japanese ? "empty: D88 ファイルではありません: ファイルが空です\n"
-                       "short: D88 ファイルではありません: 500 バイトしかなく、イメージヘッダの 688 バイトに足りません\n"
-                       "a.2d: イメージ 1 個\n"
-                       "#0  オフセット 0  サイズ 348848  2D  2D ベタイメージ  トラック数 80  \"\"  Disk A\n"
-                       "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n"
-                     : "empty: not a D88 file: the file is empty\n"
-                       "short: not a D88 file: it holds only 500 bytes, fewer than the 688 of an image header\n"
-                       "a.2d: 1 image\n"
-                       "#0  offset 0  size 348848  2D  raw 2D  tracks 80  \"\"  Disk A\n"
-                       "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n");
+  EXPECT_EQ(
+      here.out,
+      japanese
+          ? "empty: D88 ファイルではありません: ファイルが空です\n"
+            "short: D88 ファイルではありません: 500 バイトしかなく、イメージヘッダの 688 "
+            "バイトに足りません\n"
+            "a.2d: イメージ 1 個\n"
+            "#0  オフセット 0  サイズ 348848  2D  2D ベタイメージ  トラック数 80  \"\"  Disk A\n"
+            "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n"
+          : "empty: not a D88 file: the file is empty\n"
+            "short: not a D88 file: it holds only 500 bytes, fewer than the 688 of an image "
+            "header\n"
+            "a.2d: 1 image\n"
+            "#0  offset 0  size 348848  2D  raw 2D  tracks 80  \"\"  Disk A\n"
+            "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n");
   std::vector<std::string> json = {"--json"};
   json.insert(json.end(), files.begin(), files.end());
   EXPECT_EQ(Run(D88INFO_PATH, json).out, RunInC(D88INFO_PATH, json).out);
@@ -272,7 +291,8 @@ TEST_P(LocaleTest, JsonNeverChanges) {
 TEST_P(LocaleTest, CutSaysItsOwnLinesInTheLanguageAndKeepsTheDescribedOnes) {
   const LocaleCase& c = GetParam();
   const std::string warnings = CutWarnings(c.japanese);
-  const std::string output = expected::kDiskALine + "cutting ... DRIVER\ncutting ... MAIN\ncutting ... OP\n"
+  const std::string output = expected::kDiskALine +
+                             "cutting ... DRIVER\ncutting ... MAIN\ncutting ... OP\n"
                              "cutting ... ED\n";
   // Into files: Shift_JIS, as the described lines are.
   const ChildOutcome here = Run(D88CUT_PATH, {"set.d88"});
@@ -285,14 +305,17 @@ TEST_P(LocaleTest, CutSaysItsOwnLinesInTheLanguageAndKeepsTheDescribedOnes) {
   const ChildOutcome inC = RunInC(D88CUT_PATH, {"set.d88"});
   EXPECT_EQ(inC.out, here.out);
   EXPECT_EQ(d88test::ListDirectory(work_.path()), files);
-  for (const std::string& name : files) EXPECT_EQ(d88test::ReadFile(work_ / name), contents[name]) << name;
+  for (const std::string& name : files)
+    EXPECT_EQ(d88test::ReadFile(work_ / name), contents[name]) << name;
 
   // On terminals: UTF-8 where the locale's name says so.
   ChildOptions options = Options(c.environment);
   options.stdoutIsTerminal = true;
   options.stderrIsTerminal = true;
   const ChildOutcome shown = Run(D88CUT_PATH, {"set.d88"}, options);
-  EXPECT_EQ(shown.out, c.utf8 ? "Disk A を認識しました.\n" + output.substr(expected::kDiskALine.size()) : output);
+  EXPECT_EQ(shown.out, c.utf8
+                           ? "Disk A を認識しました.\n" + output.substr(expected::kDiskALine.size())
+                           : output);
   EXPECT_EQ(shown.err, warnings);
 }
 
@@ -323,8 +346,10 @@ TEST_P(LocaleTest, CutSaysWhyInTheLanguage) {
   } cases[] = {
       {"empty", "d88cut: empty: not a D88 file (d88info empty shows why)\n",
        "d88cut: empty: D88 ファイルではありません (理由は d88info empty で分かります)\n"},
-      {"other.d88", "d88cut: other.d88: no image is Disk A or Disk B (d88info other.d88 shows why)\n",
-       "d88cut: other.d88: Disk A か Disk B であるイメージはありません (理由は d88info other.d88 で分かります)\n"},
+      {"other.d88",
+       "d88cut: other.d88: no image is Disk A or Disk B (d88info other.d88 shows why)\n",
+       "d88cut: other.d88: Disk A か Disk B であるイメージはありません (理由は d88info other.d88 "
+       "で分かります)\n"},
       {"big.d88", "d88cut: big.d88: images past 2 GiB into the file are not read\n",
        "d88cut: big.d88: ファイルの 2 GiB より先にあるイメージは読みません\n"},
   };
@@ -346,9 +371,11 @@ TEST_P(LocaleTest, CutSaysWhyInTheLanguage) {
   ::close(full);
   EXPECT_EQ(failed.status, 1);
   // The system's words are the C library's, in English.
-  const std::string writeError = std::string(c.japanese ? "d88cut: 書き込みエラー: " : "d88cut: write error: ") +
-                                 "No space left on device\n";
-  EXPECT_EQ(failed.err, c.japanese ? ShiftJis(CutWarnings(true) + writeError) : CutWarnings(false) + writeError);
+  const std::string writeError =
+      std::string(c.japanese ? "d88cut: 書き込みエラー: " : "d88cut: write error: ") +
+      "No space left on device\n";
+  EXPECT_EQ(failed.err, c.japanese ? ShiftJis(CutWarnings(true) + writeError)
+                                   : CutWarnings(false) + writeError);
 }
 
 // Why d88info passes over an image, and what of a file it does not read, in
@@ -357,22 +384,27 @@ TEST_P(LocaleTest, InfoSaysWhyInTheLanguage) {
   const bool japanese = GetParam().japanese;
   d88test::Image largeSectors = expected::PlainDisk();
   largeSectors.SetTrack(0, d88test::StandardTrack(0, 8, 3));
-  d88test::WriteFile(work_ / "other.d88", d88test::BuildFile({expected::PlainDisk(), largeSectors}));
+  d88test::WriteFile(work_ / "other.d88",
+                     d88test::BuildFile({expected::PlainDisk(), largeSectors}));
   WriteImagesPastTwoGiB(work_ / "big.d88");
   const ChildOutcome other = Run(D88INFO_PATH, {"other.d88"});
   EXPECT_EQ(other.status, 0);
   const std::vector<std::string> reasons =
-      japanese ? std::vector<std::string>{"認識できません: ブートセクタにどちらのディスクの目印もありません",
-                                          "認識できません: トラック 0 セクタ 1 が 256 バイトではなく 1024 バイトです"}
-               : std::vector<std::string>{"not recognised: the boot sector carries neither disk's mark",
-                                          "not recognised: track 0 sector 1 is 1024 bytes, not 256"};
+      japanese
+          ? std::vector<
+                std::string>{"認識できません: ブートセクタにどちらのディスクの目印もありません",
+                             "認識できません: トラック 0 セクタ 1 が 256 バイトではなく 1024 "
+                             "バイトです"}
+          : std::vector<std::string>{"not recognised: the boot sector carries neither disk's mark",
+                                     "not recognised: track 0 sector 1 is 1024 bytes, not 256"};
   for (const std::string& reason : reasons) {
     EXPECT_NE(other.out.find("\"\"  " + reason + "\n"), std::string::npos) << other.out;
   }
   const ChildOutcome big = Run(D88INFO_PATH, {"big.d88"});
   EXPECT_EQ(big.status, 0);
-  EXPECT_EQ(big.err, japanese ? "d88info: big.d88: ファイルの 2 GiB より先にあるイメージは読みません\n"
-                              : "d88info: big.d88: images past 2 GiB into the file are not read\n");
+  EXPECT_EQ(big.err, japanese
+                         ? "d88info: big.d88: ファイルの 2 GiB より先にあるイメージは読みません\n"
+                         : "d88info: big.d88: images past 2 GiB into the file are not read\n");
 }
 
 TEST_P(LocaleTest, CutUsageAndOpenFailureNeverChange) {
@@ -386,12 +418,17 @@ TEST_P(LocaleTest, CutUsageAndOpenFailureNeverChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, LocaleTest,
-    testing::Values(LocaleCase{"C", {"LC_ALL=C"}, nullptr, false, false, false},
-                    LocaleCase{"JapaneseInstalled", {"LANG=ja_JP.UTF-8"}, "ja_JP.UTF-8", false, true, true},
-                    LocaleCase{"JapaneseNotInstalled", {"LANG=ja_JP.UTF-8"}, nullptr, true, true, true},
-                    LocaleCase{"Utf8OfNoKnownLanguage", {"LANG=xx_YY.UTF-8"}, nullptr, true, false, true},
-                    LocaleCase{"LanguageListBeforeTheLocale", {"LANG=en_US.UTF-8", "LANGUAGE=fr:ja"}, nullptr,
-                               true, true, true}),
+    testing::Values(
+        LocaleCase{"C", {"LC_ALL=C"}, nullptr, false, false, false},
+        LocaleCase{"JapaneseInstalled", {"LANG=ja_JP.UTF-8"}, "ja_JP.UTF-8", false, true, true},
+        LocaleCase{"JapaneseNotInstalled", {"LANG=ja_JP.UTF-8"}, nullptr, true, true, true},
+        LocaleCase{"Utf8OfNoKnownLanguage", {"LANG=xx_YY.UTF-8"}, nullptr, true, false, true},
+        LocaleCase{"LanguageListBeforeTheLocale",
+                   {"LANG=en_US.UTF-8", "LANGUAGE=fr:ja"},
+                   nullptr,
+                   true,
+                   true,
+                   true}),
     [](const testing::TestParamInfo<LocaleCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

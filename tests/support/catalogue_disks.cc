@@ -21,7 +21,8 @@ std::vector<d88::RunSector> WantedSectors(Disk disk) {
   std::vector<d88::RunSector> wanted{
       {kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack), kBootSector, kSizeCode}};
   for (const CutEntry& entry : TableOf(disk)) {
-    for (std::int32_t i = 0; i < RunSectorCount(entry); ++i) wanted.push_back(RunSectorOf(entry, i));
+    for (std::int32_t i = 0; i < RunSectorCount(entry); ++i)
+      wanted.push_back(RunSectorOf(entry, i));
   }
   return wanted;
 }

@@ -111,13 +111,16 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   if (!options.environment) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view variable(*entry);
-      if (variable.starts_with("LANG=") || variable.starts_with("LANGUAGE=") || variable.starts_with("LC_")) continue;
+      if (variable.starts_with("LANG=") || variable.starts_with("LANGUAGE=") ||
+          variable.starts_with("LC_"))
+        continue;
       inherited.emplace_back(variable);
     }
     inherited.emplace_back("LC_ALL=C");
     for (const std::string& added : options.addedEnvironment) {
       const std::string name = added.substr(0, added.find('=') + 1);
-      std::erase_if(inherited, [&name](const std::string& variable) { return variable.starts_with(name); });
+      std::erase_if(inherited,
+                    [&name](const std::string& variable) { return variable.starts_with(name); });
       inherited.push_back(added);
     }
   }
@@ -138,11 +141,14 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   const pid_t child = fork();
   if (child < 0) Fail("fork");
   if (child == 0) {
-    const int out = options.stdoutIsTerminal ? capture.outTerminal.slave
-                                             : open(capture.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = options.stderrIsTerminal ? capture.errTerminal.slave
-                                             : open(capture.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
+    const int out = options.stdoutIsTerminal
+                        ? capture.outTerminal.slave
+                        : open(capture.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = options.stderrIsTerminal
+                        ? capture.errTerminal.slave
+                        : open(capture.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+      _exit(126);
     if (options.standardOutput >= 0 && dup2(options.standardOutput, STDOUT_FILENO) < 0) _exit(126);
     if (options.standardOutput == kClosedOutput) close(STDOUT_FILENO);
     if (options.standardInput >= 0 && dup2(options.standardInput, STDIN_FILENO) < 0) _exit(126);

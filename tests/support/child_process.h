@@ -30,7 +30,7 @@ struct ChildOptions {
   // Instead of a captured stdout: a descriptor that becomes it (a pipe,
   // /dev/full), or kClosedOutput to start the child with stdout closed.
   int standardOutput = -1;
-  int keepOpen = -1;       // a descriptor the child keeps under its number
+  int keepOpen = -1;  // a descriptor the child keeps under its number
   // SIGPIPE with its default disposition in the child, as a shell leaves
   // it; otherwise as the test has it (PipeFeeder ignores it).
   bool defaultSigpipe = false;
@@ -59,7 +59,8 @@ struct ChildOutcome {
 class ChildProcess {
  public:
   // Starts `program` with exactly `argv` (argv[0] included; may be empty).
-  ChildProcess(const std::string& program, const std::vector<std::string>& argv, const ChildOptions& options);
+  ChildProcess(const std::string& program, const std::vector<std::string>& argv,
+               const ChildOptions& options);
   // Waits for the child unless Wait did.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -165,7 +165,8 @@ inline d88test::Image DiskB() {
 // that a raw 2D image of the same disk can be made (d88test::BuildRaw2D).
 inline d88test::Image Whole2D(d88test::Image image) {
   for (int track = 0; track < 80; ++track) {
-    if (!image.tracks.at(static_cast<std::size_t>(track))) image.SetTrack(track, d88test::StandardTrack(track));
+    if (!image.tracks.at(static_cast<std::size_t>(track)))
+      image.SetTrack(track, d88test::StandardTrack(track));
   }
   return image;
 }

@@ -22,7 +22,7 @@ struct Faults {
   std::int64_t badFrom = -1;  // bytes [badFrom, badTo) cannot be read
   std::int64_t badTo = -1;
   std::int32_t longestRead = 0;  // > 0: no read returns more bytes
-  bool knownSize = true;          // whether Size() tells the size
+  bool knownSize = true;         // whether Size() tells the size
 };
 
 inline constexpr char kBadReadReason[] = "Input/output error";

@@ -35,7 +35,8 @@ void AppendTrack(const Track& track, std::vector<std::uint8_t>& out) {
 }
 
 std::size_t HeaderSize(const Image& image) {
-  return static_cast<std::size_t>(d88::kTrackTableOffset + image.tableEntries * d88::kTrackEntrySize);
+  return static_cast<std::size_t>(d88::kTrackTableOffset +
+                                  image.tableEntries * d88::kTrackEntrySize);
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ std::int32_t Image::TrackOffset(int index) const {
   if (!tracks.at(static_cast<std::size_t>(index))) return 0;
   std::size_t offset = HeaderSize(*this);
   for (int i = 0; i < index; ++i) {
-    if (tracks[static_cast<std::size_t>(i)]) offset += TrackBytes(*tracks[static_cast<std::size_t>(i)]);
+    if (tracks[static_cast<std::size_t>(i)])
+      offset += TrackBytes(*tracks[static_cast<std::size_t>(i)]);
   }
   return static_cast<std::int32_t>(offset);
 }
@@ -73,7 +75,8 @@ std::vector<std::uint8_t> Image::Build() const {
   // Room for a whole header even when the table is shorter: the bytes past
   // it are overwritten by the first track, or cut off.
   std::vector<std::uint8_t> out(d88::kHeaderSize, 0);
-  for (std::size_t i = 0; i < name.size() && i < static_cast<std::size_t>(d88::kNameFieldSize); ++i) {
+  for (std::size_t i = 0; i < name.size() && i < static_cast<std::size_t>(d88::kNameFieldSize);
+       ++i) {
     out[d88::kNameOffset + i] = static_cast<std::uint8_t>(name[i]);
   }
   out[d88::kWriteProtectOffset] = writeProtect;
@@ -119,7 +122,8 @@ Track StandardTrack(int track, int sectors, int n) {
 
 Image StandardImage(int tracks, int sectors, int n) {
   Image image;
-  for (int track = 0; track < tracks; ++track) image.SetTrack(track, StandardTrack(track, sectors, n));
+  for (int track = 0; track < tracks; ++track)
+    image.SetTrack(track, StandardTrack(track, sectors, n));
   return image;
 }
 
@@ -145,7 +149,8 @@ std::vector<std::uint8_t> BuildRaw2D(const Image& image) {
         if (found != nullptr) throw std::invalid_argument("a sector twice on the track");
         found = &record;
       }
-      if (found == nullptr || found->data.size() != static_cast<std::size_t>(d88::kRaw2DSectorSize)) {
+      if (found == nullptr ||
+          found->data.size() != static_cast<std::size_t>(d88::kRaw2DSectorSize)) {
         throw std::invalid_argument("a sector that a raw 2D image cannot hold");
       }
       out.insert(out.end(), found->data.begin(), found->data.end());

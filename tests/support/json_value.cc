@@ -40,7 +40,8 @@ class Parser {
   int Peek() const { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_]) : -1; }
 
   void SkipSpace() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
       ++at_;
     }
   }
@@ -247,14 +248,30 @@ class Parser {
       const int escape = Peek();
       ++at_;
       switch (escape) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case '"':
+          out.push_back('"');
+          break;
+        case '\\':
+          out.push_back('\\');
+          break;
+        case '/':
+          out.push_back('/');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
         case 'u': {
           unsigned unit;
           if (!Hex4(unit)) return false;
@@ -294,7 +311,8 @@ const JsonValue& JsonValue::operator[](std::string_view name) const {
 }
 
 const JsonValue& JsonValue::operator[](std::size_t index) const {
-  if (kind != Kind::kArray || index >= items.size()) throw std::out_of_range("no item " + std::to_string(index));
+  if (kind != Kind::kArray || index >= items.size())
+    throw std::out_of_range("no item " + std::to_string(index));
   return items[index];
 }
 
@@ -306,7 +324,8 @@ bool JsonValue::Has(std::string_view name) const {
 }
 
 std::int64_t JsonValue::Int() const {
-  if (kind != Kind::kNumber || std::trunc(number) != number) throw std::domain_error("not an integer");
+  if (kind != Kind::kNumber || std::trunc(number) != number)
+    throw std::domain_error("not an integer");
   return static_cast<std::int64_t>(number);
 }
 

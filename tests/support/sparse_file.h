@@ -40,7 +40,8 @@ class SparseFile : public d88::RandomAccessFile {
       const std::int64_t from = std::max(start, offset);
       const std::int64_t to = std::min(start + static_cast<std::int64_t>(bytes.size()), end);
       if (from < to) {
-        std::memcpy(dest + (from - offset), bytes.data() + (from - start), static_cast<std::size_t>(to - from));
+        std::memcpy(dest + (from - offset), bytes.data() + (from - start),
+                    static_cast<std::size_t>(to - from));
       }
     }
     return static_cast<std::int32_t>(end - offset);
@@ -55,7 +56,8 @@ class SparseFile : public d88::RandomAccessFile {
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       for (const auto& [start, bytes] : stretches_) {
         out.seekp(start);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
       }
       if (!out) throw std::runtime_error("cannot write " + path.string());
     }
