@@ -21,6 +21,21 @@
 
 namespace d88 {
 
+/// An error the system reported about a file, as numbers: programs word it
+/// themselves, in their user's language.
+struct SystemError {
+  /// The C library's errno value for the error (ENOENT, EACCES, EIO, ...):
+  /// on Windows the errno value the Windows error stands for (ENOENT for
+  /// ERROR_FILE_NOT_FOUND), or 0 when none does.
+  int number = 0;
+  /// The system's own code: errno on POSIX and in a web page, the Windows
+  /// error code (GetLastError) on Windows. 0 with `number` 0: no error.
+  std::uint32_t native = 0;
+
+  /// True for an error.
+  explicit operator bool() const { return number != 0 || native != 0; }
+};
+
 /// What a read returns for an error: below every byte count, so that it
 /// cannot be taken for bytes or for the end.
 inline constexpr std::int32_t kReadError = -1;
