@@ -4,8 +4,9 @@
 /// Open indexes the images of a file; SelectDisk makes one of them current;
 /// the reads find sectors of the current image by track index and sector ID.
 /// Failures are reported by results: false, or a byte count short of what
-/// was asked; a read error besides to the Reporter, during the call that met
-/// it.
+/// was asked, with the read error that cut the call short where one did
+/// (ReadError), so that a caller tells a failing disk from a missing sector
+/// by what it was given back.
 ///
 /// A sector read walks its track's records through the file's buffer, and
 /// notes each record it passes in an index of the track (its ID, where it
@@ -24,13 +25,15 @@
 /// - d88reader/d88_reader.h: d88::D88Reader opens a file, indexes its images
 ///   and reads sectors of one of them by track index and sector ID, singly,
 ///   as runs that go on from track to track, or as a track's list of IDs;
-///   read errors reach a d88::D88Reader::Reporter.
+///   each read returns the read error that cut it short, if one did.
 /// - d88reader/track_records.h: every record of a track as it is stored
 ///   (d88::TrackRecordWalk), and what a record's status byte means.
 /// - d88reader/d88_format.h: the layout of the format, for programs that
 ///   read its bytes themselves.
 /// - d88reader/file.h and d88reader/memory_file.h: the files the reader
-///   reads, for a program that gives it bytes of its own.
+///   reads, for a program that gives it bytes of its own, and the errors
+///   the system reports (d88::SystemError).
+/// - d88reader/file_format.h: what a file is, judged by its bytes.
 ///
 /// Everything is in namespace d88; the headers need C++17. A program finds
 /// the library with CMake (`find_package(d88reader)`, target
@@ -41,8 +44,9 @@
 ///       for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) {
 ///         if (!reader.SelectDisk(index)) continue;
 ///         std::uint8_t boot[256];
-///         const std::int32_t got = reader.ReadSector(0, 0, 0, 1, 1, boot, sizeof boot);
-///         // ...
+///         const d88::ReadResult got = reader.ReadSector(0, 0, 0, 1, 1, boot, sizeof boot);
+///         if (got.error) { /* the disk failed at got.error->offset */ }
+///         // got.bytes of boot are the sector's ...
 ///       }
 ///     }
 
@@ -63,6 +67,81 @@ namespace d88 {
 
 struct TrackRecord;
 
+/// A read of the file that failed: where, and what the system said.
+struct ReadError {
+  std::int64_t offset = 0;  ///< the file offset the failed read started at
+  SystemError system;       ///< the system's error
+};
+
+/// What a read delivered, and the read error that cut it short, if one did.
+/// Without an error, fewer bytes than asked for are what the file holds.
+struct ReadResult {
+  std::int32_t bytes = 0;          ///< bytes delivered into the caller's buffer
+  std::optional<ReadError> error;  ///< the read error met, if any
+};
+
+/// Whether a call that reads did what it was asked, and the read error that
+/// kept it from doing so, if one did. Tests true when it did.
+struct ReadOutcome {
+  bool done = false;               ///< whether the call did what it was asked
+  std::optional<ReadError> error;  ///< the read error met, if any
+
+  /// The same as `done`.
+  explicit operator bool() const { return done; }
+};
+
+/// The status byte of a sector's record, as D88Reader::GetSectorStatus
+/// finds it.
+struct SectorStatus {
+  std::int32_t status = -1;        ///< the status byte (0..255); -1 when there is no such sector
+  std::optional<ReadError> error;  ///< the read error that ended the search, if one did
+};
+
+/// Why D88Reader::Open failed.
+struct OpenError {
+  /// What could not be done.
+  enum class Code {
+    kNone,         ///< the last Open succeeded, or none was made
+    kNoFile,       ///< Open was given no file
+    kCannotOpen,   ///< the path (or standard input) could not be opened: `system`
+    kScratchFile,  ///< a stream's temporary copy could not be made in `folder`: `system`
+  };
+  Code code = Code::kNone;  ///< what could not be done
+  SystemError system;       ///< the system's error, for kCannotOpen and kScratchFile
+  /// For kScratchFile, the folder the copy was to be made in, as the
+  /// platform names it (UTF-8 on Windows); empty where it names none.
+  std::string folder;
+
+  /// True when Open failed.
+  explicit operator bool() const { return code != Code::kNone; }
+};
+
+/// What of a stream (a file that can only be read in order, such as a pipe)
+/// the reader did not read, and why. A stream is read through a temporary
+/// copy of its bytes, at most D88Reader::kStreamLimit of them.
+struct StreamProblem {
+  /// Why bytes of the stream were not read.
+  enum class Code {
+    kNone,        ///< every byte of the stream that reads wanted was read
+    kPastLimit,   ///< the stream goes on past the first `limit` bytes, which alone are read
+    kCopyFailed,  ///< its temporary copy could not be written (`system`): it reads as if it ended
+                  ///< there
+  };
+  Code code = Code::kNone;  ///< why
+  std::int64_t limit = 0;   ///< for kPastLimit, the bytes read of the stream
+  SystemError system;       ///< for kCopyFailed, the system's error
+
+  /// True when bytes of the stream were not read.
+  explicit operator bool() const { return code != Code::kNone; }
+};
+
+/// The sector numbers that start and end each track of a run: after `last`
+/// a run goes on at `first` of the next track.
+struct SectorRange {
+  std::int32_t first = 1;  ///< the sector number a run starts the next track at
+  std::int32_t last = 16;  ///< the sector number after which a run goes on to the next track
+};
+
 /// A sector's place in a run of consecutive sectors: its track index and ID.
 struct RunSector {
   std::int32_t track;  ///< the track index: the entry of the track table
@@ -72,12 +151,12 @@ struct RunSector {
   std::int32_t n;      ///< N of the sector ID: the size code
 };
 
-/// The sector after `at` in a run over sector numbers first..last of each
-/// track: the next R, or after `last` sector `first` of the next track index,
-/// on the other head, one cylinder on after head 1. This is how ReadSectors
-/// steps, for a caller that names the sectors of a run.
-constexpr RunSector NextRunSector(RunSector at, std::int32_t first, std::int32_t last) {
-  if (at.r != last) {
+/// The sector after `at` in a run over the sector numbers of `range` on each
+/// track: the next R, or after range.last sector range.first of the next
+/// track index, on the other head, one cylinder on after head 1. This is how
+/// ReadSectors steps, for a caller that names the sectors of a run.
+constexpr RunSector NextRunSector(RunSector at, SectorRange range) {
+  if (at.r != range.last) {
     ++at.r;
     return at;
   }
@@ -88,7 +167,7 @@ constexpr RunSector NextRunSector(RunSector at, std::int32_t first, std::int32_t
     at.h = 0;
     ++at.c;
   }
-  at.r = first;
+  at.r = range.first;
   return at;
 }
 
@@ -99,23 +178,60 @@ constexpr RunSector NextRunSector(RunSector at, std::int32_t first, std::int32_t
 /// call moves the one position of its file.
 class D88Reader {
  public:
-  /// A reader without a file: every read yields nothing until Open.
-  D88Reader();
+  /// Told of each read error as the reader meets it, for a log: every call
+  /// that meets one also returns it.
+  class Reporter {
+   public:
+    virtual ~Reporter();
+    /// A read failed. Called during the call that met it, once for each
+    /// distinct error of that call: a later call that needs the same bytes
+    /// meets the error again and reports it again.
+    virtual void Report(const ReadError& error) = 0;
+  };
+
+  /// How much of a stream is read: far more than 64 images of the largest
+  /// floppy disks.
+  static constexpr std::int64_t kStreamLimit = std::int64_t{256} << 20;
+
+  /// A reader without a file: every read yields nothing until Open. Tells
+  /// `reporter` (not owned; null for none) of every read error for its whole
+  /// life.
+  explicit D88Reader(Reporter* reporter = nullptr);
   D88Reader(const D88Reader&) = delete;
   D88Reader& operator=(const D88Reader&) = delete;
   /// Closes the file.
   ~D88Reader();
 
-  /// Opens a D88 file and indexes up to kMaxDisks images; closes a file
-  /// held before. True also when the file holds no image. A null path only
-  /// closes the file and yields true. A path that cannot be read at any
-  /// position (a pipe) is read through a temporary copy (GetStreamProblem).
+  /// Opens a D88 file, judges what it is (GetFileFormat) and indexes up to
+  /// kMaxDisks images; closes a file held before. True also when the file
+  /// holds no image; false with the reason in GetOpenError. A null path
+  /// only closes the file and yields true. A path that cannot be read at
+  /// any position (a pipe) is read through a temporary copy
+  /// (GetStreamProblem).
   bool Open(const char* path);
-  /// Opens a file that is already open, such as a MemoryFile, and
-  /// indexes it as Open(path) does. False for a null file.
+  /// Opens a file given as it is, such as a MemoryFile, and indexes it as
+  /// Open(path) does. False for a null file (OpenError::Code::kNoFile).
   bool Open(std::unique_ptr<RandomAccessFile> file);
+  /// Opens a stream given as it is, such as a decompressor's output, and
+  /// reads it through a temporary copy, as Open(path) reads a pipe. False
+  /// for a null stream, or when the copy cannot be made.
+  bool Open(std::unique_ptr<SequentialFile> stream);
   /// Opens the process's standard input and indexes it as Open(path) does.
   bool OpenStandardInput();
+  /// Closes the file: every read yields nothing until the next Open.
+  void Close();
+
+  /// Why the last Open failed; OpenError::Code::kNone after one that
+  /// succeeded.
+  const OpenError& GetOpenError() const { return openError_; }
+  /// The read error that met Open as it judged and indexed the file, if
+  /// one did: the images from there on are not indexed.
+  const std::optional<ReadError>& GetIndexError() const { return indexError_; }
+  /// What of a stream was not read, and why: its copy could not be written,
+  /// or it went on past kStreamLimit. Code kNone when nothing was left
+  /// unread.
+  const StreamProblem& GetStreamProblem() const;
+
   /// The images Open indexed: those whose header the file holds whole, each
   /// found by the disk size of the one before it.
   std::int32_t GetDiskCount() const { return diskCount_; }
@@ -136,17 +252,10 @@ class D88Reader {
   /// made.
   const FormatProblem& GetFormatProblem() const { return judgement_.problem; }
 
-  /// Sets the sector numbers that start and end a track when a run steps on
-  /// (ReadSectors): 1 and 16 until set; selecting a disk leaves them.
-  void SetSectorRange(std::int32_t first, std::int32_t last);
-  /// The sector number a run starts the next track at.
-  std::int32_t GetFirstSector() const { return firstSector_; }
-  /// The sector number after which a run goes on to the next track.
-  std::int32_t GetLastSector() const { return lastSector_; }
-
   /// Makes image `index` (0-based, file order) the selected disk. On failure
-  /// no disk is selected and every read yields 0.
-  bool SelectDisk(std::int32_t index);
+  /// (no such image, its header not read whole) no disk is selected and
+  /// every read yields 0.
+  ReadOutcome SelectDisk(std::int32_t index);
   /// The selected disk's name: at most 16 characters, bytes as the file has
   /// them (perhaps Shift_JIS, perhaps control bytes); "" when none.
   const char* GetDiskName() const { return diskName_; }
@@ -166,80 +275,51 @@ class D88Reader {
   /// usual header (TrackTableEntries). The entries past them are absent.
   std::int32_t GetTrackTableEntries() const { return tableEntries_; }
 
-  /// Why the last Open of a path failed, in the system's words; "" after one
-  /// that succeeded.
-  const char* GetOpenError() const;
-
-  /// A path that cannot be read at any position (a pipe) is read through a
-  /// temporary copy of its bytes, at most the first 256 MiB of them.
-  /// What of such a stream was not read and why, as a line for people:
-  /// the copy could not be made (Open then fails) or written, or the stream
-  /// went on past the limit. None when nothing was left unread.
-  std::optional<std::string> GetStreamProblem() const;
-
-  /// Told of the read errors the reader meets (a failing disk, a pipe that
-  /// broke). A read that meets one yields what arrived before it, as at the
-  /// end of the file; the reporter is how its caller tells the two apart.
-  class Reporter {
-   public:
-    virtual ~Reporter();
-    /// A read at file offset `offset` failed for `reason`, in the system's
-    /// words. Called during the call of the reader that met the error, once
-    /// for each distinct error of that call: a later call that needs the
-    /// same bytes meets the error again and reports it again, since what it
-    /// returns is short for that reason too.
-    virtual void ReadError(std::int64_t offset, const std::string& reason) = 0;
-  };
-  /// Tells `reporter` (not owned; null for none) of the read errors met from
-  /// now on, in files opened later too.
-  void SetReporter(Reporter* reporter);
-  /// The reporter set last, for one that passes errors on to it.
-  Reporter* GetReporter() const;
-
   /// Reads the first sector of `track` whose ID is (c, h, r, n) into `dest`,
-  /// at most `maxLength` bytes. Returns the bytes that arrived: below
-  /// maxLength when the sector is shorter or the file ends inside it; 0 when
-  /// there is no such sector. The track ends at a record whose count of
-  /// sectors is 0, or after the first whose position (from 0) reaches its
-  /// own count - 1: however its records disagree, a track ends within
-  /// kMaxTrackRecords records.
-  std::int32_t ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                          std::int32_t n, std::uint8_t* dest, std::int32_t maxLength);
+  /// at most `maxLength` bytes. Delivers the bytes that arrived: below
+  /// maxLength when the sector is shorter, the file ends inside it, or a
+  /// read error cut it short; 0 when there is no such sector. The track ends
+  /// at a record whose count of sectors is 0, or after the first whose
+  /// position (from 0) reaches its own count - 1: however its records
+  /// disagree, a track ends within kMaxTrackRecords records.
+  ReadResult ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                        std::int32_t n, std::uint8_t* dest, std::int32_t maxLength);
 
   /// The status byte of the record that ReadSector(track, c, h, r, n, ...)
   /// reads, found the same way (and as cheaply after it), or -1 when there is
   /// no such sector: a program asks whether the dumping drive could read
   /// what it was given (IsBadStatus).
-  std::int32_t GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+  SectorStatus GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                                std::int32_t n);
 
   /// Reads `total` bytes of consecutive sectors from (c, h, r, n) on, going on
-  /// to the next track (and head, then cylinder) after the last sector number.
-  /// Returns the bytes of the whole sectors, or final part sector, delivered
-  /// before a missing or short one.
-  std::int32_t ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                           std::int32_t n, std::uint8_t* dest, std::int32_t total);
+  /// to the next track (and head, then cylinder) after `range.last`, at
+  /// `range.first` (NextRunSector). Delivers the bytes of the whole sectors,
+  /// or final part sector, read before a missing or short one.
+  ReadResult ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                         std::int32_t n, std::uint8_t* dest, std::int32_t total,
+                         SectorRange range = {});
 
   /// Lists the C, H, R, N of the records of `track` in stored order, four
-  /// bytes each, as many as fit in `length`. Returns the bytes written.
+  /// bytes each, as many as fit in `length`; delivers the bytes written.
   /// Unlike a read, a record whose count of sectors is 0 does not end the
   /// list, which ends after the record whose position (from 0) equals its
   /// own count - 1, or where the file or `length` does. The list of the
   /// last call is kept: a track whose records another listed track shares
   /// is not walked again.
-  std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* buf, std::int32_t length);
+  ReadResult ReadSectorIds(std::int32_t track, std::uint8_t* buf, std::int32_t length);
 
   /// Reads the record at `position` (from 0, in stored order) of `track`
-  /// whole into `record`; false past the end of the walk that
+  /// whole into `record`; not done past the end of the walk that
   /// TrackRecordWalk (track_records.h) makes, which this is the way in of.
   /// Positions asked for one after the other, from 0, cost one record each;
   /// any other position walks again from the track's first record.
-  bool ReadTrackRecord(std::int32_t track, std::int32_t position, TrackRecord& record);
+  ReadOutcome ReadTrackRecord(std::int32_t track, std::int32_t position, TrackRecord& record);
 
  private:
   void ResetSelection();
-  // Judges the file just opened and indexes its images.
-  void IndexImages();
+  // Judges the file just opened and indexes its images; true.
+  bool IndexImages();
   // The file offset of the first record of `track` of the selected disk;
   // -1 when no disk is selected or the track is absent.
   std::int64_t TrackStart(std::int32_t track) const;
@@ -249,10 +329,10 @@ class D88Reader {
   struct Rep;
   std::unique_ptr<Rep> rep_;
   FileJudgement judgement_;
+  OpenError openError_;
+  std::optional<ReadError> indexError_;
   std::int32_t diskCount_ = 0;
   std::int64_t unreadImagesOffset_ = -1;
-  std::int32_t firstSector_ = 1;
-  std::int32_t lastSector_ = 16;
   std::int32_t diskStarts_[kMaxDisks] = {};
   std::int32_t diskSize_ = 0;
   std::int32_t diskStart_ = -1;  // -1: no disk selected

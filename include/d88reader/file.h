@@ -1,23 +1,20 @@
 /// @file
-/// The reader's one seam to the platform: a file read at any position, and a
-/// stream read in order.
+/// The files the reader reads: a file read at any position, and a stream
+/// read in order.
 ///
-/// Everything above it (the reader's buffer, the temporary copy of a stream,
-/// D88Reader) is plain C++. Each platform opens paths in a file of its own
-/// (POSIX, Windows, and the files a web page was given); MemoryFile reads
-/// bytes held in memory, and a program may give D88Reader::Open a
-/// RandomAccessFile of its own, such as a member of an archive.
+/// D88Reader opens paths and standard input itself, through the platform's
+/// own files; a program that holds the bytes some other way (a member of an
+/// archive, a download, a decompressor) gives it one of these instead:
+/// MemoryFile and MemoryStream (memory_file.h) hold bytes in memory.
 ///
 /// A read tells three outcomes apart: bytes (perhaps fewer than asked, and
 /// not necessarily at the end), the end of the file (0), and an error
-/// (kReadError, with the system's words), which is never taken for an end.
+/// (kReadError, with the system's error), which is never taken for an end.
 
 #ifndef D88_READER_FILE_H_
 #define D88_READER_FILE_H_
 
 #include <cstdint>
-#include <memory>
-#include <string>
 
 namespace d88 {
 
@@ -47,10 +44,10 @@ class RandomAccessFile {
 
   /// Reads up to `length` (> 0) bytes at `offset` (>= 0) into `dest`. Returns
   /// how many arrived, 0 at or past the end of the file, or kReadError with
-  /// the reason in `error`. Fewer than `length` does not by itself mean the
+  /// the system's error in `error`. Fewer than `length` does not by itself mean the
   /// end: some file systems return short reads anywhere.
   virtual std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                              std::string& error) = 0;
+                              SystemError& error) = 0;
 
   /// The file's size when it was opened, or -1 when it is not known. Tells a
   /// short read that needs continuing from one that reached the end, without
@@ -64,44 +61,10 @@ class SequentialFile {
   virtual ~SequentialFile() = default;
 
   /// Reads up to `length` (> 0) bytes into `dest`. Returns how many arrived,
-  /// 0 at the end of the stream, or kReadError with the reason in `error`.
-  virtual std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string& error) = 0;
+  /// 0 at the end of the stream, or kReadError with the system's error in
+  /// `error`.
+  virtual std::int32_t Read(std::uint8_t* dest, std::int32_t length, SystemError& error) = 0;
 };
-
-/// A file of the process's own that can be written and read at any position,
-/// and is gone when closed, however the process ends: where a stream is
-/// copied so that it can be read at any position.
-class ScratchFile : public RandomAccessFile {
- public:
-  /// Writes all `length` bytes at `offset`; false with the reason in `error`.
-  virtual bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
-                       std::string& error) = 0;
-};
-
-/// What a path opened as: exactly one of the two is set, since a stream
-/// needs a copy before it can be read at any position.
-struct OpenedPath {
-  std::unique_ptr<RandomAccessFile> file;  ///< a file that can be read at any position
-  std::unique_ptr<SequentialFile> stream;  ///< a stream, such as a pipe, that cannot
-};
-
-// The platform's part.
-
-/// Opens `path` (UTF-8 on Windows) for reading, shared with other programs
-/// that read, write, rename or delete it. A directory is not a file. False
-/// with the system's words in `error`.
-bool OpenPath(const char* path, OpenedPath& opened, std::string& error);
-
-/// Opens the process's standard input as OpenPath opens a path, on a
-/// handle of its own: a file it was redirected from is read at any position,
-/// a pipe or a terminal in order. False with the system's words in `error`
-/// when there is none (it is closed, or a web page has none).
-bool OpenStandardInput(OpenedPath& opened, std::string& error);
-
-/// A new ScratchFile in the system's temporary folder (TMPDIR, else /tmp on
-/// POSIX). Null with a line for people in `error` ("cannot create a temporary
-/// file in DIR: REASON").
-std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error);
 
 }  // namespace d88
 

@@ -36,7 +36,6 @@
 #define D88_READER_FILE_FORMAT_H_
 
 #include <cstdint>
-#include <string>
 
 #include "d88_format.h"
 
@@ -121,10 +120,6 @@ FormatProblem JudgeFirstHeader(const std::uint8_t* header);
 /// header's own (JudgeFirstHeader) come before the file's size: a sound
 /// header in a file too short for it is a D88 file cut short.
 FileJudgement JudgeFile(const std::uint8_t* start, std::int64_t fileSize);
-
-/// Why, in words for people, with the numbers: "the file is empty", "the
-/// write-protect byte is 0x3A, neither 0x00 nor 0x10". Empty for kNone.
-std::string FormatProblemText(const FormatProblem& problem);
 
 }  // namespace d88
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,7 +23,7 @@ class MemoryFile : public RandomAccessFile {
 
   /// Copies what `bytes` holds at `offset`; never fails.
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override;
+                      SystemError& error) override;
   /// The number of bytes it owns.
   std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
 
@@ -41,7 +40,7 @@ class MemoryStream : public SequentialFile {
       : bytes_(std::move(bytes)), chunk_(chunk) {}
 
   /// The next bytes, at most `chunk`; 0 once all were given; never fails.
-  std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string& error) override;
+  std::int32_t Read(std::uint8_t* dest, std::int32_t length, SystemError& error) override;
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -11,28 +11,13 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
+#include <optional>
+#include <utility>
 
 #include "d88_format.h"
 #include "d88_reader.h"
 
 namespace d88 {
-
-/// The text of a bad status value that has a name of its own; any other bad
-/// value is "status 0xNN" (StatusText).
-struct StatusName {
-  std::uint8_t value;     ///< the high four bits (kStatusMask)
-  std::string_view text;  ///< as people read it: "data CRC error"
-};
-
-/// The bad status values that have a name of their own.
-inline constexpr StatusName kStatusNames[] = {
-    {kStatusIdCrcError, "ID CRC error"},
-    {kStatusDataCrcError, "data CRC error"},
-    {kStatusNoAddressMark, "no address mark"},
-    {kStatusNoDataMark, "no data mark"},
-};
 
 /// True unless the high four bits say normal or deleted data: the dumping
 /// drive could not read the sector, so its bytes in the file may be wrong.
@@ -40,10 +25,6 @@ constexpr bool IsBadStatus(std::uint8_t status) {
   const std::uint8_t kind = status & kStatusMask;
   return kind != kStatusNormal && kind != kStatusDeleted;
 }
-
-/// "data CRC error", or "status 0xNN" (the byte as stored) for a value
-/// without a name of its own. Meant for bad values (IsBadStatus).
-std::string StatusText(std::uint8_t status);
 
 /// A sector ID as one number, 0xCCHHRRNN: IDs compare equal exactly when all
 /// four bytes do, and sort by C, then H, R and N.
@@ -88,12 +69,16 @@ class TrackRecordWalk {
 
   /// The next record. False once the walk has ended: after the record whose
   /// position (from 0) equals its own count - 1, at a header the file does
-  /// not hold whole, or after kMaxTrackRecords records. A count of 0 does not
-  /// end the walk, so that records past a broken count are still seen.
+  /// not hold whole, at a read error (Error), or after kMaxTrackRecords
+  /// records. A count of 0 does not end the walk, so that records past a
+  /// broken count are still seen.
   bool Next(TrackRecord& record) {
     // A walk that has ended asks the reader no more: finding the end again
     // could walk the track again.
-    if (ended_ || !reader_.ReadTrackRecord(track_, walked_, record)) {
+    if (ended_) return false;
+    ReadOutcome read = reader_.ReadTrackRecord(track_, walked_, record);
+    if (read.error && !error_) error_ = std::move(read.error);
+    if (!read) {
       ended_ = true;
       return false;
     }
@@ -103,12 +88,17 @@ class TrackRecordWalk {
 
   /// Records given so far.
   std::int32_t Walked() const { return walked_; }
+  /// The first read error the walk met, if one did: a record's data that
+  /// could not be measured (TrackRecord::held), or the end of the walk, past
+  /// which the track may hold records.
+  const std::optional<ReadError>& Error() const { return error_; }
 
  private:
   D88Reader& reader_;
   std::int32_t track_;
   std::int32_t walked_ = 0;
   bool ended_ = false;
+  std::optional<ReadError> error_;
 };
 
 /// How many entries of a track table are the table. Some tools write 160

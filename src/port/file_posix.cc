@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "d88reader/file.h"
+#include "port/platform_file.h"
+#include "port/system_error.h"
 
 namespace d88 {
 namespace {
@@ -29,13 +29,13 @@ class Descriptor {
 };
 
 std::int32_t PositionedRead(int fd, std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                            std::string& error) {
+                            SystemError& error) {
   ssize_t got;
   do {
     got = ::pread(fd, dest, static_cast<std::size_t>(length), static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
-    error = std::strerror(errno);
+    error = port::ErrorFromErrno(errno);
     return kReadError;
   }
   return static_cast<std::int32_t>(got);
@@ -46,7 +46,7 @@ class PosixFile : public RandomAccessFile {
   PosixFile(int fd, std::int64_t size) : descriptor_(fd), size_(size) {}
 
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override {
+                      SystemError& error) override {
     return PositionedRead(descriptor_.fd(), offset, dest, length, error);
   }
 
@@ -61,13 +61,13 @@ class PosixStream : public SequentialFile {
  public:
   explicit PosixStream(int fd) : descriptor_(fd) {}
 
-  std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string& error) override {
+  std::int32_t Read(std::uint8_t* dest, std::int32_t length, SystemError& error) override {
     ssize_t got;
     do {
       got = ::read(descriptor_.fd(), dest, static_cast<std::size_t>(length));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-      error = std::strerror(errno);
+      error = port::ErrorFromErrno(errno);
       return kReadError;
     }
     return static_cast<std::int32_t>(got);
@@ -82,19 +82,19 @@ class PosixScratchFile : public ScratchFile {
   explicit PosixScratchFile(int fd) : descriptor_(fd) {}
 
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override {
+                      SystemError& error) override {
     return PositionedRead(descriptor_.fd(), offset, dest, length, error);
   }
 
   bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
-               std::string& error) override {
+               SystemError& error) override {
     while (length > 0) {
       const ssize_t written = ::pwrite(descriptor_.fd(), data, static_cast<std::size_t>(length),
                                        static_cast<off_t>(offset));
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
         // A write that makes no progress would loop for ever.
-        error = std::strerror(written < 0 ? errno : EIO);
+        error = port::ErrorFromErrno(written < 0 ? errno : EIO);
         return false;
       }
       data += written;
@@ -113,13 +113,13 @@ class PosixScratchFile : public ScratchFile {
 namespace {
 
 // Takes the open descriptor `fd` as a file or a stream.
-bool OpenDescriptor(int fd, OpenedPath& opened, std::string& error) {
+bool OpenDescriptor(int fd, OpenedPath& opened, SystemError& error) {
   // A directory opens for reading here but has no bytes to give: it is not
   // an image file.
   struct stat status;
   const int problem = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
   if (problem != 0) {
-    error = std::strerror(problem);
+    error = port::ErrorFromErrno(problem);
     ::close(fd);
     return false;
   }
@@ -139,13 +139,13 @@ bool OpenDescriptor(int fd, OpenedPath& opened, std::string& error) {
 
 }  // namespace
 
-bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
+bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
   int fd;
   do {
     fd = ::open(path, O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = port::ErrorFromErrno(errno);
     return false;
   }
   return OpenDescriptor(fd, opened, error);
@@ -154,10 +154,10 @@ bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
 // A descriptor of its own, so that closing the file leaves descriptor 0 as
 // it was; reads of a file go by position, so where the process's standard
 // input stands does not matter.
-bool OpenStandardInput(OpenedPath& opened, std::string& error) {
+bool OpenStandardInput(OpenedPath& opened, SystemError& error) {
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = port::ErrorFromErrno(errno);
     return false;
   }
   return OpenDescriptor(fd, opened, error);
@@ -165,15 +165,15 @@ bool OpenStandardInput(OpenedPath& opened, std::string& error) {
 
 // A file without a name, so that nothing is left behind however the process
 // ends: O_TMPFILE where the file system has it, else a name unlinked at once.
-std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error) {
+std::unique_ptr<ScratchFile> CreateScratchFile(std::string& folder, SystemError& error) {
   const char* variable = std::getenv("TMPDIR");
-  const std::string folder = variable != nullptr && variable[0] != '\0' ? variable : "/tmp";
+  folder = variable != nullptr && variable[0] != '\0' ? variable : "/tmp";
   int fd = -1;
 #ifdef O_TMPFILE
   fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
   const bool unsupported = fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
   if (fd < 0 && !unsupported) {
-    error = "cannot create a temporary file in " + folder + ": " + std::strerror(errno);
+    error = port::ErrorFromErrno(errno);
     return nullptr;
   }
 #endif
@@ -181,7 +181,7 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error) {
     std::string pattern = folder + "/d88spool-XXXXXX";
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-      error = "cannot create a temporary file in " + folder + ": " + std::strerror(errno);
+      error = port::ErrorFromErrno(errno);
       return nullptr;
     }
     ::unlink(pattern.c_str());

@@ -6,12 +6,14 @@
 
 #include <emscripten.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "d88reader/file.h"
+#include "port/platform_file.h"
+#include "port/system_error.h"
 
 namespace d88 {
 namespace {
@@ -24,7 +26,8 @@ EM_JS(double, PageFileSize, (const char* name), {
 });
 
 // Copies up to `length` bytes at `offset` of the page's file `name` to
-// `dest`: the count, or -1 with the reason kept for PageReadError.
+// `dest`: the count, or -1 when the browser could not read it (the file
+// changed or went away since it was picked).
 EM_JS(int, PageFileRead, (const char* name, double offset, std::uint8_t* dest, int length), {
   try {
     const file = Module.pageFiles.get(UTF8ToString(name));
@@ -36,29 +39,22 @@ EM_JS(int, PageFileRead, (const char* name, double offset, std::uint8_t* dest, i
     if (Module.onPageRead) Module.onPageRead(bytes.length);
     return bytes.length;
   } catch (e) {
-    Module.pageReadError = String(e && e.message || e);
     return -1;
   }
 });
-
-// The reason of the last failed PageFileRead, as UTF-8 in `dest`.
-EM_JS(void, PageReadError, (char* dest, int size),
-      { stringToUTF8(Module.pageReadError || "the browser could not read the file", dest, size); });
-
-constexpr int kReasonSize = 256;
 
 class PageFile : public RandomAccessFile {
  public:
   PageFile(std::string name, std::int64_t size) : name_(std::move(name)), size_(size) {}
 
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override {
+                      SystemError& error) override {
     if (offset >= size_) return 0;
     const std::int32_t got = PageFileRead(name_.c_str(), static_cast<double>(offset), dest, length);
     if (got < 0) {
-      char reason[kReasonSize];
-      PageReadError(reason, kReasonSize);
-      error = reason;
+      // The browser's reason (NotReadableError, ...) names no errno: to the
+      // people using the page, the file could not be read.
+      error = port::ErrorFromErrno(EIO);
       return kReadError;
     }
     return got;
@@ -73,10 +69,10 @@ class PageFile : public RandomAccessFile {
 
 }  // namespace
 
-bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
+bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
   const double size = PageFileSize(path);
   if (size < 0) {
-    error = "No such file or directory";
+    error = port::ErrorFromErrno(ENOENT);
     return false;
   }
   opened.file = std::make_unique<PageFile>(path, static_cast<std::int64_t>(size));
@@ -84,14 +80,15 @@ bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
   return true;
 }
 
-bool OpenStandardInput(OpenedPath& /*opened*/, std::string& error) {
-  error = "a web page has no standard input";
+bool OpenStandardInput(OpenedPath& /*opened*/, SystemError& error) {
+  // A web page has no standard input.
+  error = port::ErrorFromErrno(EBADF);
   return false;
 }
 
-std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error) {
+std::unique_ptr<ScratchFile> CreateScratchFile(std::string& /*folder*/, SystemError& error) {
   // Every file of a page can be read at any position: no stream needs a copy.
-  error = "cannot create a temporary file in a web page";
+  error = port::ErrorFromErrno(ENOSYS);
   return nullptr;
 }
 

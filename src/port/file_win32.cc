@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "d88reader/file.h"
+#include "port/platform_file.h"
+#include "port/system_error.h"
 #include "port/windows_text.h"
 
 namespace d88 {
 
-using port::SystemMessage;
 using port::ToWide;
 
 namespace {
@@ -36,13 +36,13 @@ OVERLAPPED At(std::int64_t offset) {
 }
 
 std::int32_t PositionedRead(HANDLE handle, std::int64_t offset, std::uint8_t* dest,
-                            std::int32_t length, std::string& error) {
+                            std::int32_t length, SystemError& error) {
   OVERLAPPED at = At(offset);
   DWORD got = 0;
   if (!ReadFile(handle, dest, static_cast<DWORD>(length), &got, &at)) {
     const DWORD code = GetLastError();
     if (code == ERROR_HANDLE_EOF) return 0;
-    error = SystemMessage(code);
+    error = port::ErrorFromWindows(code);
     return kReadError;
   }
   return static_cast<std::int32_t>(got);
@@ -53,7 +53,7 @@ class Win32File : public RandomAccessFile {
   Win32File(HANDLE handle, std::int64_t size) : handle_(handle), size_(size) {}
 
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override {
+                      SystemError& error) override {
     return PositionedRead(handle_.get(), offset, dest, length, error);
   }
 
@@ -68,13 +68,13 @@ class Win32Stream : public SequentialFile {
  public:
   explicit Win32Stream(HANDLE handle) : handle_(handle) {}
 
-  std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string& error) override {
+  std::int32_t Read(std::uint8_t* dest, std::int32_t length, SystemError& error) override {
     DWORD got = 0;
     if (!ReadFile(handle_.get(), dest, static_cast<DWORD>(length), &got, nullptr)) {
       // A pipe whose writer has gone: its end.
       const DWORD code = GetLastError();
       if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
-      error = SystemMessage(code);
+      error = port::ErrorFromWindows(code);
       return kReadError;
     }
     return static_cast<std::int32_t>(got);
@@ -89,18 +89,18 @@ class Win32ScratchFile : public ScratchFile {
   explicit Win32ScratchFile(HANDLE handle) : handle_(handle) {}
 
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override {
+                      SystemError& error) override {
     return PositionedRead(handle_.get(), offset, dest, length, error);
   }
 
   bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
-               std::string& error) override {
+               SystemError& error) override {
     while (length > 0) {
       OVERLAPPED at = At(offset);
       DWORD written = 0;
       if (!WriteFile(handle_.get(), data, static_cast<DWORD>(length), &written, &at) ||
           written == 0) {
-        error = SystemMessage(GetLastError());
+        error = port::ErrorFromWindows(GetLastError());
         return false;
       }
       data += written;
@@ -130,10 +130,10 @@ bool OpenHandle(HANDLE handle, OpenedPath& opened) {
 }  // namespace
 
 // Other programs may go on reading, writing, renaming and deleting the image.
-bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
+bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
   const std::wstring wide = ToWide(path, CP_UTF8);
   if (wide.empty()) {
-    error = SystemMessage(ERROR_INVALID_NAME);
+    error = port::ErrorFromWindows(ERROR_INVALID_NAME);
     return false;
   }
   // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS.
@@ -141,7 +141,7 @@ bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = SystemMessage(GetLastError());
+    error = port::ErrorFromWindows(GetLastError());
     return false;
   }
   return OpenHandle(handle, opened);
@@ -149,23 +149,25 @@ bool OpenPath(const char* path, OpenedPath& opened, std::string& error) {
 
 // A handle of its own, so that closing the file leaves the process's
 // standard input as it was.
-bool OpenStandardInput(OpenedPath& opened, std::string& error) {
+bool OpenStandardInput(OpenedPath& opened, SystemError& error) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE handle = nullptr;
   if (input == INVALID_HANDLE_VALUE || input == nullptr ||
       !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &handle, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
-    error = SystemMessage(input == nullptr ? ERROR_INVALID_HANDLE : GetLastError());
+    error = port::ErrorFromWindows(input == nullptr ? ERROR_INVALID_HANDLE : GetLastError());
     return false;
   }
   return OpenHandle(handle, opened);
 }
 
-std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error) {
+std::unique_ptr<ScratchFile> CreateScratchFile(std::string& folderName, SystemError& error) {
   wchar_t folder[MAX_PATH + 1] = {};
   wchar_t name[MAX_PATH + 1] = {};
-  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"d88", 0, name) == 0) {
-    error = "cannot create a temporary file: " + SystemMessage(GetLastError());
+  const DWORD folderLength = GetTempPathW(MAX_PATH + 1, folder);
+  if (folderLength > 0) folderName = port::ToUtf8(std::wstring_view(folder, folderLength));
+  if (folderLength == 0 || GetTempFileNameW(folder, L"d88", 0, name) == 0) {
+    error = port::ErrorFromWindows(GetLastError());
     return nullptr;
   }
   // GetTempFileNameW made the file; it goes when the handle closes, however
@@ -174,7 +176,7 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& error) {
       CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = "cannot create a temporary file: " + SystemMessage(GetLastError());
+    error = port::ErrorFromWindows(GetLastError());
     DeleteFileW(name);
     return nullptr;
   }

@@ -1,8 +1,6 @@
 #include "reader/buffered_file.h"
 
-#include <cerrno>
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "reader/stream_spool.h"
@@ -11,21 +9,34 @@ namespace d88 {
 
 BufferedFile::~BufferedFile() { Close(); }
 
+namespace {
+
+// The stream problem of a file that is no stream's copy: none.
+const d88::StreamProblem kNoStreamProblem;
+
+}  // namespace
+
 bool BufferedFile::Open(const char* path) {
   Close();
   if (path == nullptr) {
-    openError_ = std::strerror(EINVAL);
+    openError_.code = OpenError::Code::kNoFile;
     return false;
   }
   OpenedPath opened;
-  if (!OpenPath(path, opened, openError_)) return false;
+  if (!OpenPath(path, opened, openError_.system)) {
+    openError_.code = OpenError::Code::kCannotOpen;
+    return false;
+  }
   return Open(std::move(opened));
 }
 
 bool BufferedFile::OpenStandardInput() {
   Close();
   OpenedPath opened;
-  if (!d88::OpenStandardInput(opened, openError_)) return false;
+  if (!d88::OpenStandardInput(opened, openError_.system)) {
+    openError_.code = OpenError::Code::kCannotOpen;
+    return false;
+  }
   return Open(std::move(opened));
 }
 
@@ -46,7 +57,7 @@ void BufferedFile::Present(
 bool BufferedFile::Open(std::unique_ptr<RandomAccessFile> file) {
   Close();
   if (!file) {
-    openError_ = std::strerror(EINVAL);
+    openError_.code = OpenError::Code::kNoFile;
     return false;
   }
   file_ = std::move(file);
@@ -59,11 +70,16 @@ bool BufferedFile::Open(std::unique_ptr<RandomAccessFile> file) {
 
 bool BufferedFile::OpenStream(std::unique_ptr<SequentialFile> stream) {
   Close();
-  std::unique_ptr<ScratchFile> copy = CreateScratchFile(copyNotMade_);
-  if (!stream || !copy) {
-    openError_ = stream ? copyNotMade_ : std::strerror(EINVAL);
+  if (!stream) {
+    openError_.code = OpenError::Code::kNoFile;
     return false;
   }
+  std::unique_ptr<ScratchFile> copy = CreateScratchFile(openError_.folder, openError_.system);
+  if (!copy) {
+    openError_.code = OpenError::Code::kScratchFile;
+    return false;
+  }
+  openError_.folder.clear();
   auto spool = std::make_unique<StreamSpool>(std::move(stream), std::move(copy), streamLimit_);
   StreamSpool* spoolView = spool.get();
   Open(std::move(spool));
@@ -78,13 +94,13 @@ void BufferedFile::Close() {
   position_ = 0;
   bufferStart_ = 0;
   bufferLength_ = 0;
-  openError_.clear();
-  copyNotMade_.clear();
+  openError_ = d88::OpenError();
   readFailed_ = false;
+  error_.reset();
 }
 
-const std::string& BufferedFile::StreamProblem() const {
-  return spool_ != nullptr ? spool_->Problem() : copyNotMade_;
+const d88::StreamProblem& BufferedFile::StreamProblem() const {
+  return spool_ != nullptr ? spool_->Problem() : kNoStreamProblem;
 }
 
 std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
@@ -96,7 +112,7 @@ std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, st
   // A file that gives a few bytes a read (FUSE, a network file system) is
   // asked again only for what the caller needs: filling the rest of the
   // buffer could take thousands of reads for bytes that are never used.
-  std::string reason;
+  SystemError reason;
   for (bool shortRead = false; done < length && !(shortRead && done >= wanted);) {
     // A file of known size has nothing past it: no read to learn so.
     if (fileSize_ >= 0 && offset + done >= fileSize_) break;
@@ -106,7 +122,9 @@ std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, st
       failed = true;
       if (!quiet) {
         readFailed_ = true;
-        if (reporter_ != nullptr) reporter_->ReadError(offset + done, reason);
+        const ReadError error{offset + done, reason};
+        if (!error_) error_ = error;
+        if (reporter_ != nullptr) reporter_->Report(error);
       }
       break;
     }

@@ -11,21 +11,23 @@
 // copying it, only as far as reads reach, into a temporary file
 // (StreamSpool), at most kStreamLimit bytes of it.
 //
-// A read error is not the end of the file: the reader's reporter is told
-// where and why, and the read that met it says so (ReadFailed). A buffer
-// fill that fails is not the caller's error: the bytes the caller asked for
-// are then read on their own, so a bad spot costs only the reads that need
-// its bytes, and only they report it.
+// A read error is not the end of the file: the read that met it says so
+// (ReadFailed), the first error since the last TakeError is kept for the
+// reader's call to return, and the reader's reporter is told. A buffer fill
+// that fails is not the caller's error: the bytes the caller asked for are
+// then read on their own, so a bad spot costs only the reads that need its
+// bytes, and only they report it.
 
 #ifndef D88_READER_BUFFERED_FILE_H_
 #define D88_READER_BUFFERED_FILE_H_
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <optional>
 
 #include "d88reader/d88_reader.h"
 #include "d88reader/file.h"
+#include "port/platform_file.h"
 
 namespace d88 {
 
@@ -35,24 +37,24 @@ class BufferedFile {
  public:
   // Bytes held by the buffer; also the longest record `ReadRecord` serves.
   static constexpr std::int32_t kBufferSize = 64 * 1024;
-  // Far more than 64 images of the largest floppy disks.
-  static constexpr std::int64_t kStreamLimit = std::int64_t{256} << 20;
+  static constexpr std::int64_t kStreamLimit = D88Reader::kStreamLimit;
 
-  BufferedFile() = default;
+  // Tells `reporter` (not owned; null for none) of each read error.
+  explicit BufferedFile(D88Reader::Reporter* reporter = nullptr) : reporter_(reporter) {}
   ~BufferedFile();
   BufferedFile(const BufferedFile&) = delete;
   BufferedFile& operator=(const BufferedFile&) = delete;
 
   // Opens `path` for reading, shared with other readers and writers.
   // Closes a file held before. False also when `path` is a stream whose
-  // temporary copy cannot be made; StreamProblem() then says so too.
+  // temporary copy cannot be made. OpenError() says why.
   bool Open(const char* path);
   // Reads `file`, already open. False for a null file.
   bool Open(std::unique_ptr<RandomAccessFile> file);
   // Reads what OpenPath or OpenStandardInput opened.
   bool Open(OpenedPath opened);
   // Reads `stream` through a temporary copy. False when the copy cannot be
-  // made; StreamProblem() then says why.
+  // made; OpenError() then says why.
   bool OpenStream(std::unique_ptr<SequentialFile> stream);
   // Opens the process's standard input as Open(path) opens a path.
   bool OpenStandardInput();
@@ -70,22 +72,23 @@ class BufferedFile {
   // limit's bytes.
   bool IsStreamCopy() const { return spool_ != nullptr; }
 
-  // Why the last Open failed, in the system's words (UTF-8 on Windows);
-  // empty after one that succeeded.
-  const std::string& OpenError() const { return openError_; }
-  // What of a stream was not read, and why; empty when nothing was left:
-  // its temporary copy could not be made or written (it then reads as if it
+  // Why the last Open failed; code kNone after one that succeeded.
+  const d88::OpenError& OpenError() const { return openError_; }
+  // What of a stream was not read, and why; code kNone when nothing was
+  // left: its temporary copy could not be written (it then reads as if it
   // ended there), or a read wanted bytes past the stream limit that the
-  // stream really had ("only the first 256 MiB of a stream are read").
-  const std::string& StreamProblem() const;
+  // stream really had.
+  const d88::StreamProblem& StreamProblem() const;
   // How far a stream opened after this is read, in bytes, instead of
   // kStreamLimit.
   void SetStreamLimit(std::int64_t bytes) { streamLimit_ = bytes; }
 
-  // Told of each read that fails (not owned; null for none); it stays for
-  // files opened later.
-  void SetReporter(D88Reader::Reporter* reporter) { reporter_ = reporter; }
-  D88Reader::Reporter* GetReporter() const { return reporter_; }
+  // The first read error met since the last call, which forgets it.
+  std::optional<ReadError> TakeError() {
+    std::optional<ReadError> error;
+    error.swap(error_);
+    return error;
+  }
 
   // After a read that delivered less than it was asked for: whether a read
   // error cut it short, rather than the end of the file.
@@ -156,10 +159,10 @@ class BufferedFile {
   std::int32_t bufferLength_ = 0;
 
   std::int64_t streamLimit_ = kStreamLimit;
-  std::string openError_;
-  std::string copyNotMade_;  // why a stream's copy could not be made
+  d88::OpenError openError_;
   bool readFailed_ = false;
-  D88Reader::Reporter* reporter_ = nullptr;
+  std::optional<ReadError> error_;  // the first since TakeError
+  D88Reader::Reporter* reporter_;
 };
 
 }  // namespace d88

@@ -71,6 +71,8 @@ bool HoldsHeaderAt(BufferedFile& file, std::int64_t offset) {
 }  // namespace
 
 struct D88Reader::Rep {
+  explicit Rep(Reporter* reporter) : file(reporter) {}
+
   // The records of the track read last, as far as reads have walked it.
   // Keyed by the file offset of the track's first record: images and tracks
   // whose entries lead to the same records share what one walk found.
@@ -182,56 +184,64 @@ inline std::int64_t D88Reader::TrackStart(std::int32_t track) const {
   return static_cast<std::int64_t>(diskStart_) + trackTable_[static_cast<std::size_t>(track)];
 }
 
-D88Reader::D88Reader() : rep_(std::make_unique<Rep>()) {}
+D88Reader::D88Reader(Reporter* reporter) : rep_(std::make_unique<Rep>(reporter)) {}
 
 D88Reader::~D88Reader() = default;
 
 D88Reader::Reporter::~Reporter() = default;
 
-void D88Reader::SetReporter(Reporter* reporter) { rep_->file.SetReporter(reporter); }
-D88Reader::Reporter* D88Reader::GetReporter() const { return rep_->file.GetReporter(); }
+const StreamProblem& D88Reader::GetStreamProblem() const { return rep_->file.StreamProblem(); }
 
-const char* D88Reader::GetOpenError() const { return rep_->file.OpenError().c_str(); }
-
-std::optional<std::string> D88Reader::GetStreamProblem() const {
-  const std::string& problem = rep_->file.StreamProblem();
-  if (problem.empty()) return std::nullopt;
-  return problem;
-}
-
-bool D88Reader::Open(const char* path) {
+void D88Reader::Close() {
   rep_->file.Close();
   rep_->Forget();
+  openError_ = OpenError();
+  indexError_.reset();
   diskCount_ = 0;
   unreadImagesOffset_ = -1;
-  mediaType_ = -1;
-  writeProtect_ = -1;
   judgement_ = FileJudgement();
-  if (path == nullptr) return true;
-
   ResetSelection();
-  if (!rep_->file.Open(path)) return false;
-  IndexImages();
-  return true;
+}
+
+// Each Open closes the file held before, and keeps why it failed, if it did.
+bool D88Reader::Open(const char* path) {
+  Close();
+  if (path == nullptr) return true;
+  if (!rep_->file.Open(path)) {
+    openError_ = rep_->file.OpenError();
+    return false;
+  }
+  return IndexImages();
 }
 
 bool D88Reader::Open(std::unique_ptr<RandomAccessFile> file) {
-  Open(nullptr);
-  ResetSelection();
-  if (!rep_->file.Open(std::move(file))) return false;
-  IndexImages();
-  return true;
+  Close();
+  if (!rep_->file.Open(std::move(file))) {
+    openError_ = rep_->file.OpenError();
+    return false;
+  }
+  return IndexImages();
+}
+
+bool D88Reader::Open(std::unique_ptr<SequentialFile> stream) {
+  Close();
+  if (!rep_->file.OpenStream(std::move(stream))) {
+    openError_ = rep_->file.OpenError();
+    return false;
+  }
+  return IndexImages();
 }
 
 bool D88Reader::OpenStandardInput() {
-  Open(nullptr);
-  ResetSelection();
-  if (!rep_->file.OpenStandardInput()) return false;
-  IndexImages();
-  return true;
+  Close();
+  if (!rep_->file.OpenStandardInput()) {
+    openError_ = rep_->file.OpenError();
+    return false;
+  }
+  return IndexImages();
 }
 
-void D88Reader::IndexImages() {
+bool D88Reader::IndexImages() {
   // What the file is decides how it is read.
   judgement_ = JudgeOpenedFile(rep_->file);
   std::int64_t position = 0;
@@ -260,11 +270,8 @@ void D88Reader::IndexImages() {
       break;
     }
   }
-}
-
-void D88Reader::SetSectorRange(std::int32_t first, std::int32_t last) {
-  firstSector_ = first;
-  lastSector_ = last;
+  indexError_ = rep_->file.TakeError();
+  return true;
 }
 
 void D88Reader::ResetSelection() {
@@ -275,14 +282,14 @@ void D88Reader::ResetSelection() {
   diskName_[0] = '\0';
 }
 
-bool D88Reader::SelectDisk(std::int32_t index) {
-  if (!rep_->file.IsOpen()) return false;
+ReadOutcome D88Reader::SelectDisk(std::int32_t index) {
+  if (!rep_->file.IsOpen()) return {};
   ResetSelection();
-  if (index < 0 || index >= diskCount_) return false;
+  if (index < 0 || index >= diskCount_) return {};
 
   rep_->file.Seek(diskStarts_[index]);
   const std::uint8_t* header = rep_->file.ReadRecord(kHeaderSize);
-  if (header == nullptr) return false;
+  if (header == nullptr) return {false, rep_->file.TakeError()};
 
   for (std::int32_t track = 0; track < kTrackCount; ++track) {
     trackTable_[static_cast<std::size_t>(track)] =
@@ -299,31 +306,30 @@ bool D88Reader::SelectDisk(std::int32_t index) {
   }
   diskName_[length] = '\0';
   diskStart_ = diskStarts_[index];
-  return true;
+  return {true, std::nullopt};
 }
 
-std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
-                                   std::int32_t r, std::int32_t n, std::uint8_t* dest,
-                                   std::int32_t maxLength) {
-  return rep_->ReadSector(TrackStart(track), c, h, r, n, dest, maxLength);
+ReadResult D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                                 std::int32_t n, std::uint8_t* dest, std::int32_t maxLength) {
+  const std::int32_t bytes = rep_->ReadSector(TrackStart(track), c, h, r, n, dest, maxLength);
+  return {bytes, rep_->file.TakeError()};
 }
 
-std::int32_t D88Reader::GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h,
+SectorStatus D88Reader::GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h,
                                         std::int32_t r, std::int32_t n) {
   const Rep::IndexedRecord* record = rep_->FindSector(TrackStart(track), c, h, r, n);
-  return record == nullptr ? -1 : record->status;
+  return {record == nullptr ? -1 : record->status, rep_->file.TakeError()};
 }
 
-std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
-                                    std::int32_t r, std::int32_t n, std::uint8_t* dest,
-                                    std::int32_t total) {
-  if (n < 0 || n > 0xFF) return 0;
+ReadResult D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
+                                  std::int32_t r, std::int32_t n, std::uint8_t* dest,
+                                  std::int32_t total, SectorRange range) {
+  if (n < 0 || n > 0xFF) return {};
   // 128 << n leaves 32 bits from n = 24 on; such a sector outgrows any total.
   const std::int32_t sectorBytes =
       n < 24 ? kSectorSizeBase << n : std::numeric_limits<std::int32_t>::max();
   std::int32_t delivered = 0;
-  for (RunSector at{track, c, h, r, n}; delivered < total;
-       at = NextRunSector(at, firstSector_, lastSector_)) {
+  for (RunSector at{track, c, h, r, n}; delivered < total; at = NextRunSector(at, range)) {
     const std::int32_t left = total - delivered;
     const std::int32_t chunk = sectorBytes < left ? sectorBytes : left;
     if (rep_->ReadSector(TrackStart(at.track), at.c, at.h, at.r, at.n, dest + delivered, chunk) <
@@ -331,16 +337,16 @@ std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int
       break;
     delivered += chunk;
   }
-  return delivered;
+  return {delivered, rep_->file.TakeError()};
 }
 
-std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf, std::int32_t length) {
+ReadResult D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf, std::int32_t length) {
   const std::int64_t start = TrackStart(track);
-  if (length < kSectorIdSize || start < 0) return 0;
+  if (length < kSectorIdSize || start < 0) return {};
   Rep::IdList& list = rep_->idList;
   if (list.start == start && list.length == length) {
     std::copy(list.ids.begin(), list.ids.end(), buf);
-    return static_cast<std::int32_t>(list.ids.size());
+    return {static_cast<std::int32_t>(list.ids.size()), std::nullopt};
   }
   // Unlike a read, a count of 0 goes on listing: the walk is bounded by
   // `length` and by the end of the file.
@@ -361,10 +367,11 @@ std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buf, std
     list.length = length;
     list.ids.assign(buf, buf + written);
   }
-  return written;
+  return {written, rep_->file.TakeError()};
 }
 
-bool D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position, TrackRecord& record) {
+ReadOutcome D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position,
+                                       TrackRecord& record) {
   Rep::RecordWalk& at = rep_->recordWalk;
   // The same image's header gives the same track table; a file opened
   // since has ended the walk.
@@ -372,7 +379,7 @@ bool D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position, Track
                       at.walk.Walked() == position;
   if (!goesOn) {
     const std::int64_t start = TrackStart(track);
-    if (start < 0 || position < 0) return false;
+    if (start < 0 || position < 0) return {};
     if (at.start != start || at.walk.Walked() > position) {
       at.start = start;
       at.walk = TrackWalker<kRecordWalk>(start);
@@ -384,7 +391,7 @@ bool D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position, Track
   const std::uint8_t* header = nullptr;
   while (at.walk.Walked() <= position) {
     header = at.walk.Next(file);
-    if (header == nullptr) return false;
+    if (header == nullptr) return {false, file.TakeError()};
   }
   record.c = header[kIdCOffset];
   record.h = header[kIdHOffset];
@@ -397,7 +404,7 @@ bool D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position, Track
   record.dataSize = at.walk.DataSize();
   record.offset = at.walk.Offset();
   record.held = HeldBytes(file, at.walk.DataOffset(), record.dataSize);
-  return true;
+  return {true, file.TakeError()};
 }
 
 }  // namespace d88

@@ -1,8 +1,6 @@
 #include "d88reader/file_format.h"
 
 #include <array>
-#include <cinttypes>
-#include <cstdio>
 
 #include "d88reader/track_records.h"
 #include "reader/coding.h"
@@ -67,42 +65,6 @@ FileJudgement JudgeFile(const std::uint8_t* start, std::int64_t fileSize) {
   if (problem && fileSize == kRaw2DFileSize)
     judgement = FileJudgement{FileFormat::kRaw2D, FormatProblem()};
   return judgement;
-}
-
-std::string FormatProblemText(const FormatProblem& problem) {
-  using Code = FormatProblem::Code;
-  const std::string header = std::to_string(kHeaderSize);
-  switch (problem.code) {
-    case Code::kNone:
-      return "";
-    case Code::kEmpty:
-      return "the file is empty";
-    case Code::kNoHeader:
-      return "it holds only " + std::to_string(problem.fileSize) + " bytes, fewer than the " +
-             header + " of an image header";
-    case Code::kDiskSizeBelowHeader:
-      return "its disk size is " + std::to_string(problem.diskSize) + " bytes, less than the " +
-             header + " of its header";
-    case Code::kBadWriteProtect: {
-      char text[64];
-      std::snprintf(text, sizeof text,
-                    "its write-protect byte is 0x%02" PRIX32 ", neither 0x00 nor 0x10",
-                    static_cast<std::uint32_t>(problem.byte));
-      return text;
-    }
-    case Code::kBadTrackOffset: {
-      std::string text = "its track table puts track " + std::to_string(problem.track) +
-                         " at offset " + std::to_string(problem.trackOffset);
-      // A flagged entry lies either before the header's end, which is at
-      // most kHeaderSize, or past a disk size of at least kHeaderSize.
-      if (problem.trackOffset < kHeaderSize) return text + ", inside the header";
-      return text + ", past the disk size of " + std::to_string(problem.diskSize) + " bytes";
-    }
-    case Code::kDiskSizePastEnd:
-      return "its disk size is " + std::to_string(problem.diskSize) +
-             " bytes, but the file holds only " + std::to_string(problem.fileSize);
-  }
-  return "";
 }
 
 }  // namespace d88

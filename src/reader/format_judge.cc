@@ -67,7 +67,7 @@ FileJudgement JudgeOpenedFile(BufferedFile& file) {
     size = SizeUpTo(file, got, bound);
     // Nor can a stream be judged whose end was not seen: it went on past
     // what is read of one, or its copy failed.
-    if (size < 0 || !file.StreamProblem().empty()) return FileJudgement();
+    if (size < 0 || file.StreamProblem()) return FileJudgement();
   }
   const FileJudgement judgement = JudgeFile(start, size);
   if (judgement.format == FileFormat::kRaw2D) file.Present(ReadAsD88);

@@ -6,7 +6,7 @@
 namespace d88 {
 
 std::int32_t MemoryFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                                std::string& /*error*/) {
+                                SystemError& /*error*/) {
   const std::int64_t size = Size();
   if (offset < 0 || offset >= size || length <= 0) return 0;
   const std::int32_t count =
@@ -15,7 +15,7 @@ std::int32_t MemoryFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::in
   return count;
 }
 
-std::int32_t MemoryStream::Read(std::uint8_t* dest, std::int32_t length, std::string& /*error*/) {
+std::int32_t MemoryStream::Read(std::uint8_t* dest, std::int32_t length, SystemError& /*error*/) {
   const std::size_t left = bytes_.size() - position_;
   const std::size_t count = std::min({left, static_cast<std::size_t>(std::max(length, 0)),
                                       static_cast<std::size_t>(std::max(chunk_, 1))});

@@ -63,7 +63,7 @@ void Raw2DFile::SectorHeader(std::int32_t k, std::uint8_t (&header)[kSectorHeade
 std::int64_t Raw2DFile::Size() const { return raw_->Size() < 0 ? -1 : kRaw2DAsD88Size; }
 
 std::int32_t Raw2DFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                               std::string& error) {
+                               SystemError& error) {
   if (offset < 0 || length <= 0 || offset >= kRaw2DAsD88Size) return 0;
   const std::int64_t end = std::min<std::int64_t>(offset + length, kRaw2DAsD88Size);
 
@@ -72,7 +72,7 @@ std::int32_t Raw2DFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::int
   const std::int64_t rawLength = RawOffsetFrom(end) - rawFrom;
   std::int64_t rawGot = 0;
   bool failed = false;
-  std::string rawError;
+  SystemError rawError;
   if (rawLength > 0) {
     if (data_.size() < static_cast<std::size_t>(rawLength))
       data_.resize(static_cast<std::size_t>(rawLength));

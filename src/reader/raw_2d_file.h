@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "d88reader/file.h"
@@ -31,7 +30,7 @@ class Raw2DFile : public RandomAccessFile {
   // that would have come from there; a read that ends at once returns the
   // error or 0.
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override;
+                      SystemError& error) override;
   // kRaw2DAsD88Size, or -1 when the raw file's size is not known (a
   // stream's copy).
   std::int64_t Size() const override;

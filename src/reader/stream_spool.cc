@@ -1,6 +1,5 @@
 #include "reader/stream_spool.h"
 
-#include <string>
 #include <utility>
 
 namespace d88 {
@@ -27,10 +26,10 @@ void StreamSpool::SpoolUpTo(std::int64_t end) {
       ended_ = true;
       return;
     }
-    std::string reason;
+    SystemError reason;
     if (!copy_->WriteAt(spooled_, chunk_.get(), got, reason)) {
       ended_ = true;
-      problem_ = "cannot copy the stream to a temporary file: " + reason;
+      problem_ = StreamProblem{StreamProblem::Code::kCopyFailed, 0, reason};
       return;
     }
     spooled_ += got;
@@ -42,22 +41,20 @@ void StreamSpool::CheckPastLimit() {
   if (ended_ || spooled_ < limit_) return;
   // One byte more tells a stream that goes on from one that ends right at
   // the limit; it is never used.
-  std::string ignored;
+  SystemError ignored;
   if (stream_->Read(chunk_.get(), 1, ignored) > 0) {
-    const bool wholeMebibytes = limit_ % (1 << 20) == 0;
-    problem_ = "only the first " + std::to_string(wholeMebibytes ? limit_ >> 20 : limit_) +
-               (wholeMebibytes ? " MiB" : " bytes") + " of a stream are read";
+    problem_ = StreamProblem{StreamProblem::Code::kPastLimit, limit_, SystemError()};
   }
   ended_ = true;
 }
 
 std::int32_t StreamSpool::ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                                 std::string& error) {
+                                 SystemError& error) {
   if (offset < 0 || length <= 0) return 0;
   if (offset > limit_ - length) CheckPastLimit();
   SpoolUpTo(offset + length);
   if (offset >= spooled_) {
-    if (readError_.empty()) return 0;
+    if (!readError_) return 0;
     error = readError_;
     return kReadError;
   }

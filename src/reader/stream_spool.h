@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
-#include "d88reader/file.h"
+#include "d88reader/d88_reader.h"
+#include "port/platform_file.h"
 
 namespace d88 {
 
@@ -23,12 +23,12 @@ class StreamSpool : public RandomAccessFile {
   // copied before it. A copy that cannot be written ends the stream there
   // (see Problem).
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override;
+                      SystemError& error) override;
 
-  // What of the stream was not read, and why, as a line for people; empty
-  // when nothing was left: the copy could not be written, or a read wanted
-  // bytes past the limit that the stream really had.
-  const std::string& Problem() const { return problem_; }
+  // What of the stream was not read, and why; code kNone when nothing was
+  // left: the copy could not be written, or a read wanted bytes past the
+  // limit that the stream really had.
+  const StreamProblem& Problem() const { return problem_; }
 
  private:
   // Copies the stream up to `end`, or as far as it goes.
@@ -42,8 +42,8 @@ class StreamSpool : public RandomAccessFile {
   std::int64_t limit_;
   std::int64_t spooled_ = 0;  // bytes copied so far
   bool ended_ = false;        // no more bytes will be copied
-  std::string readError_;     // why the stream failed, if it did
-  std::string problem_;
+  SystemError readError_;     // why the stream failed, if it did
+  StreamProblem problem_;
   std::unique_ptr<std::uint8_t[]> chunk_;
 };
 

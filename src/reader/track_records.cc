@@ -1,18 +1,6 @@
 #include "d88reader/track_records.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 namespace d88 {
-
-std::string StatusText(std::uint8_t status) {
-  for (const StatusName& name : kStatusNames) {
-    if ((status & kStatusMask) == name.value) return std::string(name.text);
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "status 0x%02" PRIX8, status);
-  return text;
-}
 
 std::int32_t TrackTableEntries(const std::array<std::int32_t, kTrackCount>& table,
                                std::int32_t diskSize) {
