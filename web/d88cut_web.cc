@@ -10,11 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "cut/cut_images.h"
-#include "cut/output_files.h"
-#include "cut/read_errors.h"
-#include "d88reader/d88_reader.h"
-#include "report/facts.h"
+#include "cutter/cut_images.h"
+#include "cutter/output_files.h"
+#include "facts/file_facts.h"
 #include "report/json_report.h"
 #include "report/json_writer.h"
 
@@ -36,17 +34,7 @@ EM_JS(void, PutFile, (const char* name, const std::uint8_t* bytes, int length), 
 std::string JsonDocument(const char* name) {
   std::string document;
   report::FunctionOutput output([&document](std::string_view text) { document += text; });
-  d88::D88Reader reader;
-  ReadErrorLog errors(reader);
-  if (reader.Open(name)) {
-    WriteJsonReport(reader, errors, name, report::Options{}, output);
-  } else {
-    JsonReport unopened(output, report::Options{});
-    unopened.BeginDocument();
-    unopened.WriteUnopened(name, report::OpenFailure(reader));
-    unopened.EndDocument();
-    unopened.Flush();
-  }
+  report::WriteJsonReport(facts::Source::Path(name), output);
   return document;
 }
 
@@ -64,12 +52,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ExamineFile(const char* name) {
   std::size_t linesSize = 0;
   std::FILE* stream = open_memstream(&lines, &linesSize);
   if (stream == nullptr) return 1;
-  MemoryFiles files;
-  const int status = CutImages(name, nullptr, stream, stream, files);
+  cutter::MemoryFiles files;
+  const int status = cutter::CutImages(facts::Source::Path(name), stream, stream, files);
   std::fclose(stream);
   PutLines(lines, static_cast<int>(linesSize));
   std::free(lines);
-  for (const MemoryFiles::File& file : files.files()) {
+  for (const cutter::MemoryFiles::File& file : files.files()) {
     PutFile(file.name.c_str(), file.bytes.data(), static_cast<int>(file.bytes.size()));
   }
   return status;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace catalogue {
+
 const DiskKind* RecogniseBootSector(const std::uint8_t* boot, std::int32_t delivered) {
   for (const DiskKind& disk : kDiskKinds) {
     const DiskMark& mark = disk.mark;
@@ -14,3 +16,5 @@ const DiskKind* RecogniseBootSector(const std::uint8_t* boot, std::int32_t deliv
   }
   return nullptr;
 }
+
+}  // namespace catalogue

@@ -16,10 +16,12 @@
 #include <string_view>
 
 #include "d88reader/d88_format.h"
-#include "d88reader/d88_reader.h"  // d88::RunSector, d88::NextRunSector
+#include "d88reader/d88_reader.h"  // d88::RunSector, d88::NextRunSector, d88::SectorRange
 
-// Every sector read of the tool lands in one buffer of this many bytes:
-// every run of the tables fits it (IsSoundTable).
+namespace catalogue {
+
+// The most bytes a run of the tables reads (IsSoundTable): what d88cut has
+// always held a run in.
 inline constexpr std::int32_t kSectorBufferSize = 327680;
 
 // All sectors are read with size code 1.
@@ -29,6 +31,7 @@ inline constexpr std::int32_t kSectorBytes = d88::kSectorSizeBase << kSizeCode;
 // The sector range that steps a run from one track to the next.
 inline constexpr std::int32_t kFirstSector = 1;
 inline constexpr std::int32_t kLastSector = 16;
+inline constexpr d88::SectorRange kSectorRange{kFirstSector, kLastSector};
 
 inline constexpr std::int32_t kBootTrack = 0;
 inline constexpr std::int32_t kBootSector = 1;
@@ -136,7 +139,7 @@ constexpr std::int32_t BytesToWrite(std::int32_t offset, std::int32_t size,
 constexpr d88::RunSector RunSectorOf(const CutEntry& entry, std::int32_t index) {
   d88::RunSector at{entry.track, CylinderOf(entry.track), HeadOf(entry.track), entry.sector,
                     kSizeCode};
-  for (std::int32_t i = 0; i < index; ++i) at = d88::NextRunSector(at, kFirstSector, kLastSector);
+  for (std::int32_t i = 0; i < index; ++i) at = d88::NextRunSector(at, kSectorRange);
   return at;
 }
 
@@ -144,5 +147,7 @@ constexpr d88::RunSector RunSectorOf(const CutEntry& entry, std::int32_t index) 
 constexpr std::int32_t RunSectorCount(const CutEntry& entry) {
   return (entry.offset + entry.size + kSectorBytes - 1) / kSectorBytes;
 }
+
+}  // namespace catalogue
 
 #endif  // D88_CATALOGUE_CUT_CATALOGUE_H_

@@ -93,12 +93,15 @@ int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
   }
   // "-" is standard input, as everywhere on the command line; a file
   // dropped in Explorer always has a path of its own.
-  if (std::strcmp(argv[1], "-") == 0) return CutStandardInput(argv[1], out, err);
-  if (!launch.fromExplorer) return CutImages(argv[1], nullptr, out, err);
+  if (std::strcmp(argv[1], "-") == 0) {
+    return cutter::CutImages(facts::Source::StandardInput(argv[1]), out, err);
+  }
+  if (!launch.fromExplorer) return cutter::CutImages(facts::Source::Path(argv[1]), out, err);
 
   console::TextOutput errText(err);
   std::string path = argv[1];
-  const int status = EnterFolderOf(path, errText) ? CutImages(path.c_str(), nullptr, out, err) : 1;
+  const int status =
+      EnterFolderOf(path, errText) ? cutter::CutImages(facts::Source::Path(path), out, err) : 1;
   std::fflush(out);
   WaitForEnter(errText, launch.in);
   return status;

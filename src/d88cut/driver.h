@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "cut/cut_images.h"
+#include "cutter/cut_images.h"
 
 // How the program was started.
 struct Launch {

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/cut_catalogue.h"
 #include "console/messages.h"
 #include "console/unicode_text.h"
-#include "cut/cut_file.h"
+#include "cutter/cut_images.h"
 #include "d88reader/file_format.h"
 #include "d88reader/memory_file.h"
-#include "reader/buffered_file.h"
-#include "reader/stream_spool.h"
+#include "report/words.h"
 #include "support/expected_cut.h"
 #include "support/faulty_file.h"
 #include "support/image_builder.h"
@@ -137,7 +137,9 @@ TEST_F(InProcessTest, RunsRepeatedlyInOneProcess) {
   } runs[] = {
       {"a.d88", 0, expected::DiskAOutput(), ""},
       {"short.d88", 0, "", expected::NoImageLine("short.d88")},
-      {"missing.d88", 1, "", expected::OpenFailedLines("missing.d88", missing.GetOpenError())},
+      {"missing.d88", 1, "",
+       expected::OpenFailedLines("missing.d88",
+                                 report::SystemWords(missing.GetOpenError().system))},
       {"short.d88", 0, "", expected::NoImageLine("short.d88")},
       {"b.d88", 0, expected::DiskBOutput(), ""},
       {"a.d88", 0, expected::DiskAOutput(), ""},
@@ -228,7 +230,8 @@ TEST_F(ExplorerTest, AFileThatCannotBeOpenedStillWaits) {
   d88::D88Reader missing;
   ASSERT_FALSE(missing.Open(whole.c_str()));
   EXPECT_EQ(err_.Take(), "d88cut: the files go into " + fs::current_path().string() + "\n" +
-                             expected::OpenFailedLines(whole, missing.GetOpenError()) +
+                             expected::OpenFailedLines(
+                                 whole, report::SystemWords(missing.GetOpenError().system)) +
                              kPressEnter);
 }
 
@@ -253,98 +256,6 @@ TEST_F(ExplorerTest, InTheUsersLanguage) {
             "Enter キーを押すとこのウィンドウを閉じます。\n");
 }
 #endif
-
-// CutFile on the first disk of a plain 50-track disk.
-class CutFileTest : public InProcessTest {
- protected:
-  void SetUp() override {
-    InProcessTest::SetUp();
-    d88test::WriteFile("plain.d88", d88test::BuildFile({expected::PlainDisk()}));
-    ASSERT_TRUE(reader_.Open("plain.d88"));
-    ASSERT_TRUE(reader_.SelectDisk(0));
-    reader_.SetSectorRange(kFirstSector, kLastSector);
-  }
-
-  bool Cut(std::string_view name, std::int32_t track, std::int32_t r, std::int32_t offset,
-           std::int32_t size) {
-    console::TextOutput out(out_.get());
-    console::TextOutput err(err_.get());
-    ReadErrorLog errors(reader_);
-    const CutContext run{reader_, errors, *buffer_, out, err, ""};
-    return CutFile(run, CutEntry{track, r, offset, size, name});
-  }
-
-  d88::D88Reader reader_;
-  std::unique_ptr<SectorBuffer> buffer_ = std::make_unique<SectorBuffer>();
-};
-
-// Bytes [from, from + size) of the run that starts at `r` of `track` and
-// goes on to the end of the disk.
-Bytes RunBytes(int track, int r, std::size_t from, std::size_t size) {
-  Bytes run;
-  for (; track < expected::kTracks; ++track, r = kFirstSector) {
-    for (; r <= kLastSector; ++r) {
-      const Bytes sector = d88test::SectorPattern(track, r, expected::kSector);
-      run.insert(run.end(), sector.begin(), sector.end());
-    }
-  }
-  return Bytes(run.begin() + static_cast<std::ptrdiff_t>(from),
-               run.begin() + static_cast<std::ptrdiff_t>(from + size));
-}
-
-TEST_F(CutFileTest, WritesTheBytesPastTheOffset) {
-  constexpr std::int32_t kLastTrack = expected::kTracks - 1;
-  constexpr std::int32_t kWholeDisk = expected::kTracks * kLastSector * expected::kSector;
-  const struct {
-    const char* label;
-    std::int32_t track;
-    std::int32_t r;
-    std::int32_t offset;
-    std::int32_t size;
-    bool result;
-    Bytes file;
-    std::string err;
-  } cases[] = {
-      {"slice within a run", 0, 6, 100, 500, true, RunBytes(0, 6, 100, 500), ""},
-      // The disk ends after two sectors of this run.
-      {"slice past the end of the disk", kLastTrack, 15, 300, 500, false,
-       RunBytes(kLastTrack, 15, 300, 212), "d88cut: X: only 212 of 500 bytes could be read\n"},
-      {"nothing past the offset", kLastTrack, 15, 600, 100, false, Bytes{},
-       "d88cut: X: only 0 of 100 bytes could be read\n"},
-      {"the whole buffer", 0, 1, 0, kSectorBufferSize, false, RunBytes(0, 1, 0, kWholeDisk),
-       "d88cut: X: only " + std::to_string(kWholeDisk) + " of 327680 bytes could be read\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(Cut("X", c.track, c.r, c.offset, c.size), c.result);
-    EXPECT_EQ(out_.Take(), "cutting ... X\n");
-    EXPECT_EQ(err_.Take(), c.err);
-    EXPECT_EQ(d88test::ReadFile("X"), c.file);
-  }
-}
-
-TEST_F(CutFileTest, RefusesRequestsTheBufferCannotHold) {
-  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-  const struct {
-    const char* label;
-    const char* name;
-    std::int32_t offset;
-    std::int32_t size;
-  } cases[] = {
-      {"negative offset", "X", -1, 256},
-      {"negative size", "X", 0, -1},
-      {"one byte too many", "X", 1, kSectorBufferSize},
-      {"sum past the integer range", "X", kMax, kMax},
-      {"empty name", "", 0, 256},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_FALSE(Cut(c.name, 0, 1, c.offset, c.size));
-    EXPECT_EQ(out_.Take(), "");
-    EXPECT_EQ(err_.Take(), "");
-  }
-  EXPECT_EQ(FilesHere(), std::set<std::string>{"plain.d88"});
-}
 
 // A dump whose drive could not read some sectors: the files are written
 // from what the dump holds, standard output is what a sound disk gives, and
@@ -372,13 +283,6 @@ TEST_F(InProcessTest, BadSectorsAreNamedOnStandardError) {
   EXPECT_EQ(d88test::ReadFile("ED"), Bytes(ed.begin(), ed.begin() + 4096));
 }
 
-TEST_F(CutFileTest, MissingFirstSectorWritesNothing) {
-  EXPECT_FALSE(Cut("X", expected::kTracks, 1, 0, 256));
-  EXPECT_EQ(out_.Take(), "");
-  EXPECT_EQ(err_.Take(), "");
-  EXPECT_EQ(FilesHere(), std::set<std::string>{"plain.d88"});
-}
-
 }  // namespace
 
 namespace {
@@ -387,13 +291,13 @@ namespace {
 // starts at `imageStart`.
 std::int64_t DataOffset(const d88test::Image& image, std::int64_t imageStart, int track, int r) {
   constexpr int kRecord = d88::kSectorHeaderSize + expected::kSector;
-  return imageStart + image.TrackOffset(track) + (r - kFirstSector) * kRecord +
+  return imageStart + image.TrackOffset(track) + (r - catalogue::kFirstSector) * kRecord +
          d88::kSectorHeaderSize;
 }
 
 std::string ReadErrorLine(std::int64_t offset) {
   return "d88cut: set.d88: read error at offset " + std::to_string(offset) + ": " +
-         d88test::kBadReadReason + "\n";
+         report::SystemWords(d88test::kBadRead) + "\n";
 }
 
 // Runs on the two-disk set read through a file that fails on demand. A read
@@ -471,17 +375,15 @@ TEST_F(InProcessTest, ReadErrorsLoseOnlyWhatTheyHit) {
     SCOPED_TRACE(c.label);
     for (const std::string& name : FilesHere()) fs::remove(name);
     d88test::WriteFile("MAIN", oldMain);
-    std::unique_ptr<d88::RandomAccessFile> file;
-    if (c.streamFailsAt >= 0) {
-      std::string reason;
-      file = std::make_unique<d88::StreamSpool>(
-          std::make_unique<d88test::FaultyStream>(
-              Bytes(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(c.streamFailsAt)), true),
-          d88::CreateScratchFile(reason), d88::BufferedFile::kStreamLimit);
-    } else {
-      file = std::make_unique<d88test::FaultyFile>(set, c.faults);
-    }
-    EXPECT_EQ(CutImages("set.d88", std::move(file), out_.get(), err_.get()), c.status);
+    facts::Source source =
+        c.streamFailsAt >= 0
+            ? facts::Source::Stream(
+                  "set.d88", std::make_unique<d88test::FaultyStream>(
+                                 Bytes(set.begin(),
+                                       set.begin() + static_cast<std::ptrdiff_t>(c.streamFailsAt)),
+                                 true))
+            : facts::Source::File("set.d88", std::make_unique<d88test::FaultyFile>(set, c.faults));
+    EXPECT_EQ(cutter::CutImages(std::move(source), out_.get(), err_.get()), c.status);
     EXPECT_EQ(out_.Take(), c.out);
     EXPECT_EQ(err_.Take(), c.err);
     std::set<std::string> written = c.cut;
@@ -510,11 +412,11 @@ struct RunOutcome {
 
 class RawTest : public InProcessTest {
  protected:
-  // CutImages on `file`, in an emptied directory.
-  RunOutcome CutFile(std::unique_ptr<d88::RandomAccessFile> file) {
+  // CutImages on `source`, in an emptied directory.
+  RunOutcome CutFile(facts::Source source) {
     for (const std::string& name : FilesHere()) fs::remove(name);
     RunOutcome outcome;
-    outcome.status = CutImages("disk", std::move(file), out_.get(), err_.get());
+    outcome.status = cutter::CutImages(std::move(source), out_.get(), err_.get());
     outcome.out = out_.Take();
     outcome.err = err_.Take();
     for (const std::string& name : FilesHere()) outcome.files[name] = d88test::ReadFile(name);
@@ -524,11 +426,10 @@ class RawTest : public InProcessTest {
   // The same bytes as a file and as a stream, whose size is not known: one
   // outcome.
   RunOutcome Cut(const Bytes& bytes) {
-    const RunOutcome asFile = CutFile(std::make_unique<d88::MemoryFile>(bytes));
-    std::string reason;
-    const RunOutcome asStream = CutFile(std::make_unique<d88::StreamSpool>(
-        std::make_unique<d88::MemoryStream>(bytes), d88::CreateScratchFile(reason),
-        d88::BufferedFile::kStreamLimit));
+    const RunOutcome asFile =
+        CutFile(facts::Source::File("disk", std::make_unique<d88::MemoryFile>(bytes)));
+    const RunOutcome asStream =
+        CutFile(facts::Source::Stream("disk", std::make_unique<d88::MemoryStream>(bytes)));
     EXPECT_EQ(asStream, asFile) << "the stream";
     return asFile;
   }

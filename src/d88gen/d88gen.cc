@@ -37,6 +37,12 @@
 
 namespace {
 
+using catalogue::kBootSector;
+using catalogue::kBootTrack;
+using catalogue::kFirstSector;
+using catalogue::kLastSector;
+using catalogue::kSizeCode;
+
 using d88test::Disk;
 using d88test::Image;
 using d88test::SectorRecord;

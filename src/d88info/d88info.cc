@@ -10,11 +10,11 @@
 #include "console/complainer.h"
 #include "console/messages.h"
 #include "console/text_output.h"
-#include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
-#include "report/facts.h"
-#include "report/image_report.h"
+#include "facts/file_facts.h"
 #include "report/json_report.h"
+#include "report/text_report.h"
+#include "report/words.h"
 
 namespace {
 
@@ -65,6 +65,77 @@ class StandardOutputDocument : public report::DocumentOutput {
   console::TextOutput& out_;
 };
 
+// The report on standard output, and on standard error a line for each
+// file that could not be opened, for its indexing and each image that met
+// read errors (naming the last), and for what of a file was not read.
+class Lines : public facts::FileSink {
+ public:
+  // `document`: the JSON report, flushed before each line, so that its
+  // part about what the line is about goes out first; null for text.
+  Lines(facts::FileSink& report, report::JsonReport* document, console::TextOutput& out,
+        console::TextOutput& err)
+      : report_(report),
+        document_(document),
+        out_(out),
+        err_(err),
+        complainer_(kProgramName, out, err, console::PathStyle::kEscaped) {}
+
+  void BeginFile(const facts::FileFacts& file) override {
+    path_ = file.name;
+    if (!file.opened) {
+      Complain(report::FileErrorWords(facts::OpenFailure(file.openError), err_.messages()));
+      report_.BeginFile(file);
+      return;
+    }
+    report_.BeginFile(file);
+    if (file.indexError) ReadErrorLine(*file.indexError);
+  }
+  void Image(const facts::ImageFacts& image) override { report_.Image(image); }
+  void Track(const facts::TrackFacts& track) override { report_.Track(track); }
+  void EndImage(const facts::ImageFacts& image,
+                const std::optional<d88::ReadError>& lastReadError) override {
+    report_.EndImage(image, lastReadError);
+    if (lastReadError) ReadErrorLine(*lastReadError);
+  }
+  void EndFile(const facts::FileEnd& end) override {
+    // What a stream held past the limit, or past a failed copy, was never
+    // seen; nor were images past the reader's reach.
+    if (end.streamProblem) {
+      const facts::FileEnd stream{std::nullopt, end.streamProblem, -1};
+      Complain(report::FileErrorWords(*stream.Error(), err_.messages()));
+    }
+    if (end.unreadImagesOffset >= 0) {
+      const facts::FileError past{
+          facts::FileError::Code::kImagesPast2GiB, end.unreadImagesOffset, {}, {}};
+      Complain(report::FileErrorWords(past, err_.messages()));
+    }
+    report_.EndFile(end);
+  }
+  bool Stopped() const override { return out_.failed(); }
+
+  // 1 when a file could not be opened or read, else 0.
+  int Status() const { return status_; }
+
+ private:
+  void Complain(const std::string& what) {
+    if (document_ != nullptr) document_->Flush();
+    complainer_.Complain(path_, "%s", {console::TextOutput::Text(what)});
+  }
+  void ReadErrorLine(const d88::ReadError& error) {
+    const facts::FileError read{facts::FileError::Code::kReadError, error.offset, error.system, {}};
+    Complain(report::FileErrorWords(read, err_.messages()));
+    status_ = 1;
+  }
+
+  facts::FileSink& report_;
+  report::JsonReport* document_;
+  console::TextOutput& out_;
+  console::TextOutput& err_;
+  console::Complainer complainer_;
+  std::string_view path_;
+  int status_ = 0;
+};
+
 // "d88info: " and `problem` (words with an argument of the command line).
 int UsageError(console::TextOutput& err, std::string_view problem, std::string_view argument = {}) {
   err.WriteText(std::string(kProgramName) + ": ");
@@ -92,7 +163,10 @@ int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
 int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   console::TextOutput outText(out, console::TextOutput::Style::kLocale);
   console::TextOutput errText(err, console::TextOutput::Style::kLocale);
-  report::Options options;
+  struct {
+    bool ids = false;  // the sector IDs of each track
+    bool map = false;  // every record of each track, and what is odd about it
+  } options;
   bool json = false;
   bool optionsEnded = false;
   std::vector<const char*> paths;
@@ -121,70 +195,27 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   }
   if (paths.empty()) return UsageError(errText, errText.Tr("no FILE given"));
 
-  d88::D88Reader reader;
-  ImageReport text;
-  StandardOutputDocument documentOutput(outText);
-  JsonReport document(documentOutput, options);
-  const console::Complainer complainer(kProgramName, outText, errText,
-                                       console::PathStyle::kEscaped);
-  if (json) document.BeginDocument();
+  // The open failures count too: the report has said them.
   int status = 0;
+  report::TextReport text(outText, options.map   ? report::TextReport::Tracks::kMap
+                                   : options.ids ? report::TextReport::Tracks::kIds
+                                                 : report::TextReport::Tracks::kNone);
+  StandardOutputDocument documentOutput(outText);
+  report::JsonReport document(documentOutput, options.map || options.ids);
+  Lines lines(json ? static_cast<facts::FileSink&>(document) : text, json ? &document : nullptr,
+              outText, errText);
+  facts::Examiner examiner(
+      facts::Options{.imagesOfNoD88File = false, .tracks = options.map || options.ids});
+  if (json) document.BeginDocument();
   for (const char* path : paths) {
     // Once standard output has failed, nothing more is worth working out.
     if (outText.failed()) break;
-    ReadErrorLog errors(reader);
     // "-" is standard input, as everywhere on the command line.
-    if (!(std::strcmp(path, "-") == 0 ? reader.OpenStandardInput() : reader.Open(path))) {
-      document.Flush();
-      complainer.Complain(path, reader.GetOpenError());
-      if (json) document.WriteUnopened(path, report::OpenFailure(reader));
-      status = 1;
-      continue;
-    }
-    // A file that is no D88 file has no images to show: what its bytes
-    // would make of them is noise.
-    const bool d88 = !reader.GetFormatProblem();
-    const std::int32_t count = d88 ? reader.GetDiskCount() : 0;
-    if (json) {
-      document.BeginFile(reader, path);
-    } else {
-      outText.WriteEscapedNative(path);
-      outText.WriteText(": ");
-      if (d88) {
-        outText.WriteMessage(outText.TrPlural("%s image\n", "%s images\n", count),
-                             {console::TextOutput::Text(console::Number(count))});
-      } else {
-        // TRANSLATORS: why the file is no D88 file, such as "the file is
-        // empty".
-        outText.WriteMessage(outText.Tr("not a D88 file: %s\n"),
-                             {console::TextOutput::Text(report::FormatProblemWords(
-                                 reader.GetFormatProblem(), outText.messages()))});
-      }
-    }
-    // A line for the indexing and for each image that met read errors.
-    if (ReportReadErrors(errors, complainer, errText.messages(), path)) status = 1;
-    for (std::int32_t index = 0; index < count && !outText.failed(); ++index) {
-      if (json) {
-        document.WriteImage(reader, index);
-        // The image's part of the document goes out before the line.
-        if (errors.Pending()) document.Flush();
-      } else {
-        text.Write(reader, index, options, outText);
-      }
-      if (ReportReadErrors(errors, complainer, errText.messages(), path)) status = 1;
-    }
-    // What a stream held past the limit, or past a failed copy, was never
-    // seen; nor were images past the reader's reach.
-    if (const std::optional<std::string> problem = reader.GetStreamProblem()) {
-      document.Flush();
-      complainer.Complain(path, *problem);
-    }
-    if (reader.GetUnreadImagesOffset() >= 0) {
-      document.Flush();
-      complainer.Complain(path, errText.Tr(kImagesPast2GiB), {});
-    }
-    if (json) document.EndFile(report::FileProblem(errors, reader));
+    facts::Source source = std::strcmp(path, "-") == 0 ? facts::Source::StandardInput(path)
+                                                       : facts::Source::Path(path);
+    if (!examiner.Examine(std::move(source), lines)) status = 1;
   }
+  if (lines.Status() != 0) status = 1;
   if (json) document.EndDocument();
   std::fflush(err);
   return Finish(outText, errText, status);

@@ -1,9 +1,13 @@
 #include "report/json_report.h"
 
+#include <utility>
+
 #include "console/unicode_text.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/track_records.h"
+#include "report/words.h"
 
+namespace report {
 namespace {
 
 // "Disk A" -> "A".
@@ -15,114 +19,117 @@ std::string_view DiskLetter(std::string_view label) {
 
 }  // namespace
 
-JsonReport::JsonReport(report::DocumentOutput& output, const report::Options& options)
-    : json_(output), options_(options), run_(std::make_unique<SectorBuffer>()) {}
-
-JsonReport::~JsonReport() = default;
+JsonReport::JsonReport(DocumentOutput& output, bool map) : json_(output), map_(map) {}
 
 void JsonReport::BeginDocument() {
-  json_.Number("{\"version\": ", kVersion);
-  json_.Text(", \"files\": [");
-  firstFile_ = true;
+  json_.BeginObject();
+  json_.Member("version", kVersion);
+  json_.Key("files");
+  json_.BeginArray(JsonWriter::Lines::kEach);
 }
 
 void JsonReport::EndDocument() {
-  json_.Text(firstFile_ ? "]}\n" : "\n]}\n");
-  json_.Flush();
+  json_.EndArray();
+  json_.EndObject();
+  json_.EndDocument();
 }
 
-void JsonReport::BeginFile(const d88::D88Reader& reader, std::string_view path) {
-  BeginFile(&reader, path);
-}
-
-void JsonReport::BeginFile(const d88::D88Reader* reader, std::string_view path) {
-  json_.Text(firstFile_ ? "\n{\"path\": " : ",\n{\"path\": ");
-  firstFile_ = false;
-  json_.String(path);
-  json_.Text(", \"format\": ");
-  if (reader == nullptr || reader->GetFormatProblem()) {
+void JsonReport::BeginFile(const facts::FileFacts& file) {
+  json_.BeginObject();
+  json_.Member("path", file.name);
+  json_.Key("format");
+  if (!file.opened || file.problem) {
     json_.Null();
   } else {
-    json_.Code(report::FileFormatCode(reader->GetFileFormat()));
+    json_.Code(FileFormatCode(file.format));
   }
-  json_.Text(", \"problem\": ");
-  if (reader != nullptr && reader->GetFormatProblem()) {
-    WriteFormatProblem(reader->GetFormatProblem());
+  json_.Key("problem");
+  if (file.opened && file.problem) {
+    WriteFormatProblem(file.problem);
   } else {
     json_.Null();
   }
-  json_.Text(", \"images\": [");
-  firstImage_ = true;
+  json_.Key("images");
+  json_.BeginArray(JsonWriter::Lines::kEach);
+  // A file that could not be opened ends here.
+  if (!file.opened) {
+    json_.EndArray();
+    WriteFileError(facts::OpenFailure(file.openError));
+    json_.EndObject();
+  }
 }
 
 // {"code": "disk_size_past_end", "disk_size": 348848, "file_size": 300000}:
 // the numbers of the code.
 void JsonReport::WriteFormatProblem(const d88::FormatProblem& problem) {
   using Code = d88::FormatProblem::Code;
-  json_.Text("{\"code\": ");
-  json_.Code(report::FormatProblemCode(problem.code));
+  json_.BeginObject();
+  json_.CodeMember("code", FormatProblemCode(problem.code));
   switch (problem.code) {
     case Code::kNone:
     case Code::kEmpty:
       break;
     case Code::kNoHeader:
-      json_.Number(", \"file_size\": ", problem.fileSize);
+      json_.Member("file_size", problem.fileSize);
       break;
     case Code::kDiskSizeBelowHeader:
-      json_.Number(", \"disk_size\": ", problem.diskSize);
+      json_.Member("disk_size", problem.diskSize);
       break;
     case Code::kBadWriteProtect:
-      json_.Number(", \"byte\": ", problem.byte);
+      json_.Member("byte", problem.byte);
       break;
     case Code::kBadTrackOffset:
-      json_.Number(", \"track\": ", problem.track);
-      json_.Number(", \"track_offset\": ", problem.trackOffset);
-      json_.Number(", \"disk_size\": ", problem.diskSize);
+      json_.Member("track", problem.track);
+      json_.Member("track_offset", problem.trackOffset);
+      json_.Member("disk_size", problem.diskSize);
       break;
     case Code::kDiskSizePastEnd:
-      json_.Number(", \"disk_size\": ", problem.diskSize);
-      json_.Number(", \"file_size\": ", problem.fileSize);
+      json_.Member("disk_size", problem.diskSize);
+      json_.Member("file_size", problem.fileSize);
       break;
   }
-  json_.Text("}");
+  json_.EndObject();
 }
 
-void JsonReport::EndFile(const std::optional<report::FileError>& error) {
-  json_.Text(firstImage_ ? "], \"error\": " : "\n], \"error\": ");
+// {"code": "read_error", "offset": 1234, "reason": "Input/output error",
+// "system": "EIO"}: the words in English, whatever the locale.
+void JsonReport::WriteFileError(const std::optional<facts::FileError>& error) {
+  json_.Key("error");
   if (!error) {
     json_.Null();
+    return;
+  }
+  using Code = facts::FileError::Code;
+  json_.BeginObject();
+  json_.CodeMember("code", FileErrorCode(error->code));
+  json_.Key("offset");
+  if (error->offset) {
+    json_.Number(*error->offset);
   } else {
-    json_.Text("{\"code\": ");
-    json_.Code(report::FileErrorCode(error->code));
-    json_.Text(", \"offset\": ");
-    if (error->offset) {
-      json_.Number(*error->offset);
-    } else {
-      json_.Null();
-    }
-    json_.Text(", \"reason\": ");
-    if (error->reason) {
-      json_.String(*error->reason);
-    } else {
-      json_.Null();
-    }
-    json_.Text("}");
+    json_.Null();
   }
-  json_.Text("}");
+  const bool hasReason = error->code == Code::kCannotOpen || error->code == Code::kReadError ||
+                         error->code == Code::kScratchFile ||
+                         error->code == Code::kStreamCopyFailed;
+  json_.Key("reason");
+  if (hasReason) {
+    json_.String(FileErrorWords(*error));
+  } else {
+    json_.Null();
+  }
+  json_.Key("system");
+  if (hasReason) {
+    json_.Code(SystemCode(error->system));
+  } else {
+    json_.Null();
+  }
+  json_.EndObject();
 }
 
-void JsonReport::WriteUnopened(std::string_view path, const report::FileError& error) {
-  BeginFile(nullptr, path);
-  EndFile(error);
-}
-
-void JsonReport::WriteFile(d88::D88Reader& reader, const ReadErrorLog& errors,
-                           std::string_view path) {
-  BeginFile(reader, path);
-  if (!reader.GetFormatProblem()) {
-    for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) WriteImage(reader, index);
-  }
-  EndFile(report::FileProblem(errors, reader));
+void JsonReport::EndFile(const facts::FileEnd& end) {
+  json_.EndArray();
+  WriteFileError(end.Error());
+  json_.EndObject();
 }
 
 // {"code": "data_crc_error", "byte": 176}, or null for -1.
@@ -131,150 +138,153 @@ void JsonReport::WriteStatus(std::int32_t status) {
     json_.Null();
     return;
   }
-  json_.Text("{\"code\": ");
-  json_.Code(report::StatusCode(static_cast<std::uint8_t>(status)));
-  json_.Number(", \"byte\": ", status);
-  json_.Text("}");
+  json_.BeginObject();
+  json_.CodeMember("code", StatusCode(static_cast<std::uint8_t>(status)));
+  json_.Member("byte", status);
+  json_.EndObject();
 }
 
-void JsonReport::WriteImage(d88::D88Reader& reader, std::int32_t index) {
-  json_.Text(firstImage_ ? "\n{\"index\": " : ",\n{\"index\": ");
-  firstImage_ = false;
-  json_.Number(index);
-  if (!reader.SelectDisk(index)) {
-    json_.Text(", \"error\": {\"code\": \"header_unreadable\"}}");
+void JsonReport::Image(const facts::ImageFacts& image) {
+  json_.BeginObject();
+  json_.Member("index", image.index);
+  if (!image.selected) {
+    json_.Key("error");
+    json_.BeginObject();
+    json_.CodeMember("code", "header_unreadable");
+    json_.EndObject();
     return;
   }
-  reader.SetSectorRange(kFirstSector, kLastSector);
-  json_.Number(", \"offset\": ", reader.GetDiskStart());
-  json_.Number(", \"size\": ", reader.GetDiskSize());
-  json_.Text(", \"media\": {\"code\": ");
-  json_.Code(report::MediaCode(reader.GetMediaType()));
-  json_.Number(", \"byte\": ", reader.GetMediaType());
-  json_.Text("}, \"write_protected\": ");
-  json_.Bool(reader.GetWriteProtect() != 0);
-  const std::string_view name = reader.GetDiskName();
-  json_.Text(", \"name\": ");
-  json_.String(console::ShiftJisToUtf8(name));
-  json_.Text(", \"name_bytes\": ");
-  json_.Hex(name);
-  json_.Number(", \"tracks\": ", report::PresentTracks(reader));
-  json_.Number(", \"table_entries\": ", reader.GetTrackTableEntries());
+  json_.Member("offset", image.offset);
+  json_.Member("size", image.size);
+  json_.Key("media");
+  json_.BeginObject();
+  json_.CodeMember("code", MediaCode(image.media));
+  json_.Member("byte", image.media);
+  json_.EndObject();
+  json_.Member("write_protected", image.writeProtect != 0);
+  json_.Member("name", console::ShiftJisToUtf8(image.name));
+  json_.Key("name_bytes");
+  json_.Hex(image.name);
+  json_.Member("tracks", image.presentTracks);
+  json_.Member("table_entries", image.tableEntries);
 
-  const BootSector boot = ReadBootSector(reader, *run_);
-  json_.Text(", \"disk\": ");
-  if (boot.disk != nullptr) {
-    json_.String(DiskLetter(boot.disk->label));
+  const catalogue::DiskKind* disk = image.boot.disk;
+  json_.Key("disk");
+  if (disk != nullptr) {
+    json_.String(DiskLetter(disk->label));
   } else {
     json_.Null();
   }
-  json_.Text(", \"reason\": ");
-  if (boot.disk != nullptr) {
+  json_.Key("reason");
+  if (!image.notRecognised) {
     json_.Null();
   } else {
-    const report::NotRecognised reason = report::NotRecognisedOf(reader, boot);
-    json_.Text("{\"code\": ");
-    json_.Code(report::NotRecognisedCode(reason.why));
-    if (reason.why == report::NotRecognised::Why::kShortBootSector ||
-        reason.why == report::NotRecognised::Why::kBootSectorSize) {
-      json_.Number(", \"bytes\": ", reason.bytes);
+    const facts::NotRecognised& reason = *image.notRecognised;
+    json_.BeginObject();
+    json_.CodeMember("code", NotRecognisedCode(reason.why));
+    if (reason.why == facts::NotRecognised::Why::kShortBootSector ||
+        reason.why == facts::NotRecognised::Why::kBootSectorSize) {
+      json_.Member("bytes", reason.bytes);
     }
-    json_.Text("}");
+    json_.EndObject();
   }
-  json_.Text(", \"boot_status\": ");
-  WriteStatus(report::BadBootStatus(reader, boot));
-  json_.Text(", \"cut\": [");
-  if (boot.disk != nullptr) WriteCut(reader, *boot.disk);
-  json_.Text("]");
-  if (options_.map || options_.ids) WriteMap(reader);
-  json_.Text("}");
-}
-
-void JsonReport::WriteCut(d88::D88Reader& reader, const DiskKind& disk) {
-  bool first = true;
-  for (const CutEntry& entry : disk.table) {
-    const CutOutcome outcome = CutRun(reader, entry, *run_);
-    json_.Text(first ? "{\"file\": " : ", {\"file\": ");
-    first = false;
-    json_.String(entry.name);
-    json_.Number(", \"got\": ", outcome.Written());
-    json_.Number(", \"size\": ", entry.size);
-    json_.Text(", \"stop\": ");
-    RunProblem problem;
-    if (FirstRunProblem(outcome, problem)) {
+  json_.Key("boot_status");
+  WriteStatus(image.badBootStatus);
+  json_.Key("cut");
+  json_.BeginArray();
+  for (const facts::RunFacts& run : image.runs) {
+    json_.BeginObject();
+    json_.Member("file", run.entry->name);
+    json_.Member("got", run.outcome.Written());
+    json_.Member("size", run.entry->size);
+    json_.Key("stop");
+    catalogue::RunProblem problem;
+    if (catalogue::FirstRunProblem(run.outcome, problem)) {
       WriteStop(problem);
     } else {
       json_.Null();
     }
-    json_.Text("}");
+    json_.EndObject();
+  }
+  json_.EndArray();
+  if (map_) {
+    json_.Key("map");
+    json_.BeginArray(JsonWriter::Lines::kEach);
+    mapOpen_ = true;
   }
 }
 
-void JsonReport::WriteStop(const RunProblem& problem) {
-  json_.Number("{\"track\": ", problem.track);
-  json_.Number(", \"sector\": ", problem.sector);
-  json_.Text(", \"why\": ");
-  json_.Code(report::RunProblemCode(problem.why));
-  json_.Number(", \"bytes\": ", problem.bytes);
-  json_.Number(", \"sector_size\": ", kSectorBytes);
-  json_.Text(", \"status\": ");
+void JsonReport::WriteStop(const catalogue::RunProblem& problem) {
+  json_.BeginObject();
+  json_.Member("track", problem.track);
+  json_.Member("sector", problem.sector);
+  json_.CodeMember("why", RunProblemCode(problem.why));
+  json_.Member("bytes", problem.bytes);
+  json_.Member("sector_size", catalogue::kSectorBytes);
+  json_.Key("status");
   WriteStatus(problem.status);
-  json_.Text("}");
+  json_.EndObject();
 }
 
 // A track's records go out one by one: a track may list 65535 of them.
-void JsonReport::WriteMap(d88::D88Reader& reader) {
-  json_.Text(", \"map\": [");
-  bool firstTrack = true;
-  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
-    if (!reader.HasTrack(track)) continue;
-    map_.Walk(reader, track);
-    json_.Text(firstTrack ? "\n{\"track\": " : ",\n{\"track\": ");
-    firstTrack = false;
-    json_.Number(track);
-    json_.Text(", \"density\": ");
-    if (const std::optional<report::Density> density = map_.TrackDensity()) {
-      json_.Code(report::DensityCode(*density));
-    } else {
-      json_.Null();
-    }
-    json_.Text(", \"records\": [");
-    const std::vector<d88::TrackRecord>& records = map_.Records();
-    for (std::int32_t i = 0; i < map_.Count(); ++i) {
-      const d88::TrackRecord& record = records[static_cast<std::size_t>(i)];
-      json_.Text(i == 0 ? "{\"c\": " : ", {\"c\": ");
-      json_.Number(record.c);
-      json_.Number(", \"h\": ", record.h);
-      json_.Number(", \"r\": ", record.r);
-      json_.Number(", \"n\": ", record.n);
-      json_.Number(", \"count\": ", record.sectorCount);
-      json_.Text(", \"density\": ");
-      json_.Code(report::DensityCode(record.IsFm() ? report::Density::kFm : report::Density::kMfm));
-      json_.Text(", \"deleted\": ");
-      json_.Bool(record.deletedMark != 0);
-      json_.Text(", \"status\": ");
-      WriteStatus(record.status);
-      json_.Number(", \"size\": ", record.dataSize);
-      json_.Number(", \"offset\": ", record.offset);
-      json_.Number(", \"held\": ", record.held);
-      json_.Text(", \"odd\": [");
-      bool firstOdd = true;
-      map_.OdditiesOf(i).ForEach([&](report::Odd odd) {
-        if (!firstOdd) json_.Text(", ");
-        firstOdd = false;
-        json_.Code(report::OddCode(odd));
-      });
-      json_.Text("]}");
-    }
-    json_.Text("]}");
+void JsonReport::Track(const facts::TrackFacts& track) {
+  const facts::TrackMap& map = *track.map;
+  json_.BeginObject();
+  json_.Member("track", track.track);
+  json_.Key("density");
+  if (const std::optional<facts::Density> density = map.TrackDensity()) {
+    json_.Code(DensityCode(*density));
+  } else {
+    json_.Null();
   }
-  json_.Text(firstTrack ? "]" : "\n]");
+  json_.Key("records");
+  json_.BeginArray();
+  const std::vector<d88::TrackRecord>& records = map.Records();
+  for (std::int32_t i = 0; i < map.Count(); ++i) {
+    const d88::TrackRecord& record = records[static_cast<std::size_t>(i)];
+    json_.BeginObject();
+    json_.Member("c", record.c);
+    json_.Member("h", record.h);
+    json_.Member("r", record.r);
+    json_.Member("n", record.n);
+    json_.Member("count", record.sectorCount);
+    json_.CodeMember("density",
+                     DensityCode(record.IsFm() ? facts::Density::kFm : facts::Density::kMfm));
+    json_.Member("deleted", record.deletedMark != 0);
+    json_.Key("status");
+    WriteStatus(record.status);
+    json_.Member("size", record.dataSize);
+    json_.Member("offset", record.offset);
+    json_.Member("held", record.held);
+    json_.Key("odd");
+    json_.BeginArray();
+    map.OdditiesOf(i).ForEach([this](facts::Odd odd) { json_.Code(OddCode(odd)); });
+    json_.EndArray();
+    json_.EndObject();
+  }
+  json_.EndArray();
+  json_.EndObject();
 }
 
-void WriteJsonReport(d88::D88Reader& reader, const ReadErrorLog& errors, std::string_view path,
-                     const report::Options& options, report::DocumentOutput& output) {
-  JsonReport report(output, options);
+void JsonReport::EndImage(const facts::ImageFacts& image,
+                          const std::optional<d88::ReadError>& /*lastReadError*/) {
+  if (!image.selected) {
+    json_.EndObject();
+    return;
+  }
+  if (mapOpen_) {
+    json_.EndArray();
+    mapOpen_ = false;
+  }
+  json_.EndObject();
+}
+
+void WriteJsonReport(facts::Source source, DocumentOutput& output) {
+  JsonReport report(output, /*map=*/false);
   report.BeginDocument();
-  report.WriteFile(reader, errors, path);
+  facts::Examiner examiner(facts::Options{});
+  examiner.Examine(std::move(source), report);
   report.EndDocument();
 }
+
+}  // namespace report

@@ -19,12 +19,71 @@ void AppendUnicodeEscape(std::string& out, unsigned value) {
 
 }  // namespace
 
-void JsonWriter::Text(std::string_view text) {
+void JsonWriter::Append(std::string_view text) {
   buffer_ += text;
   MaybeFlush();
 }
 
+void JsonWriter::BeforeValue() {
+  if (open_.empty() || !open_.back().array) return;
+  Open& array = open_.back();
+  if (array.lines) {
+    buffer_ += array.empty ? "\n" : ",\n";
+  } else if (!array.empty) {
+    buffer_ += ", ";
+  }
+  array.empty = false;
+}
+
+void JsonWriter::BeginObject() {
+  BeforeValue();
+  buffer_.push_back('{');
+  open_.push_back(Open{false, false});
+}
+
+void JsonWriter::EndObject() {
+  open_.pop_back();
+  Append("}");
+}
+
+void JsonWriter::BeginArray(Lines lines) {
+  BeforeValue();
+  buffer_.push_back('[');
+  open_.push_back(Open{true, lines == Lines::kEach});
+}
+
+void JsonWriter::EndArray() {
+  const Open array = open_.back();
+  open_.pop_back();
+  Append(array.lines && !array.empty ? "\n]" : "]");
+}
+
+void JsonWriter::Key(std::string_view name) {
+  Open& object = open_.back();
+  if (!object.empty) buffer_ += ", ";
+  object.empty = false;
+  buffer_.push_back('"');
+  buffer_ += name;
+  buffer_ += "\": ";
+}
+
+void JsonWriter::Bool(bool value) {
+  BeforeValue();
+  Append(value ? "true" : "false");
+}
+
+void JsonWriter::Null() {
+  BeforeValue();
+  Append("null");
+}
+
+void JsonWriter::EndDocument() {
+  Append("\n");
+  Flush();
+}
+
 void JsonWriter::String(std::string_view text) {
+  BeforeValue();
   const std::string valid = console::ValidUtf8(text);
   buffer_.push_back('"');
   for (std::size_t i = 0; i < valid.size(); ++i) {
@@ -51,6 +110,7 @@ void JsonWriter::String(std::string_view text) {
 }
 
 void JsonWriter::Code(std::string_view code) {
+  BeforeValue();
   buffer_.push_back('"');
   buffer_ += code;
   buffer_.push_back('"');
@@ -58,6 +118,7 @@ void JsonWriter::Code(std::string_view code) {
 }
 
 void JsonWriter::Number(std::int64_t value) {
+  BeforeValue();
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
   buffer_.append(digits, result.ptr);
@@ -65,6 +126,7 @@ void JsonWriter::Number(std::int64_t value) {
 }
 
 void JsonWriter::Hex(std::string_view bytes) {
+  BeforeValue();
   buffer_.push_back('"');
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);

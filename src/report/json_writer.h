@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace report {
 
@@ -29,19 +31,32 @@ class FunctionOutput : public DocumentOutput {
   std::function<void(std::string_view)> write_;
 };
 
-// Writes values and punctuation into a buffer that goes to the output
-// whenever it fills, and at Flush. The caller lays out the structure:
+// Writes a document value by value, placing the separators and escaping
+// strings itself, into a buffer that goes to the output whenever it fills,
+// and at Flush. Members are laid out as `"name": value`, separated by ", ";
+// an array opened with Lines::kEach puts each element on a line of its own
+// (the files, images and tracks of a report, which a person may page
+// through), any other on the line it is on:
 //
-//   json.Text("{\"path\": "); json.String(path); json.Text("}\n");
+//   json.BeginObject(); json.Key("path"); json.String(path); json.EndObject();
 class JsonWriter {
  public:
+  // Whether an array's elements go on lines of their own.
+  enum class Lines { kInline, kEach };
+
   explicit JsonWriter(DocumentOutput& output) : output_(output) {}
   ~JsonWriter() { Flush(); }
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
-  // Punctuation, names and whitespace, written as they are.
-  void Text(std::string_view text);
+  void BeginObject();
+  void EndObject();
+  void BeginArray(Lines lines = Lines::kInline);
+  void EndArray();
+  // The name of the next member of the object open: a fixed name of the
+  // document, written as it is.
+  void Key(std::string_view name);
+
   // A string value. Bytes that are not UTF-8 become U+FFFD; control
   // characters (C0, DEL and C1), quotes, backslashes and the two line
   // separators are escaped, so the document holds no control byte.
@@ -50,23 +65,51 @@ class JsonWriter {
   // and underscores, which need no escape, written in quotes as they are.
   void Code(std::string_view code);
   void Number(std::int64_t value);
-  // Text, then a number: a member such as `, "size": 256`.
-  void Number(std::string_view text, std::int64_t value) {
-    Text(text);
-    Number(value);
-  }
-  void Bool(bool value) { Text(value ? "true" : "false"); }
-  void Null() { Text("null"); }
+  void Bool(bool value);
+  void Null();
   // `bytes` as lower-case hex digits in a string.
   void Hex(std::string_view bytes);
 
+  // Members of one value each, for brevity.
+  template <typename Value>
+  void Member(std::string_view name, const Value& value) {
+    Key(name);
+    if constexpr (std::is_same_v<Value, bool>) {
+      Bool(value);
+    } else if constexpr (std::is_integral_v<Value>) {
+      Number(static_cast<std::int64_t>(value));
+    } else {
+      String(value);
+    }
+  }
+  void CodeMember(std::string_view name, std::string_view code) {
+    Key(name);
+    Code(code);
+  }
+  void NullMember(std::string_view name) {
+    Key(name);
+    Null();
+  }
+
+  // Ends the document with a line end; every value must be closed.
+  void EndDocument();
   void Flush();
 
  private:
+  struct Open {
+    bool array;
+    bool lines;
+    bool empty = true;
+  };
+  // What comes before a value: a separator inside an array, nothing after a
+  // key.
+  void BeforeValue();
+  void Append(std::string_view text);
   void MaybeFlush();
 
   DocumentOutput& output_;
   std::string buffer_;
+  std::vector<Open> open_;
 };
 
 }  // namespace report

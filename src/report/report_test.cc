@@ -10,19 +10,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "catalogue/cut_run.h"
 #include "console/text_output.h"
 #include "console/unicode_text.h"
-#include "cut/cut_run.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/file_format.h"
 #include "d88reader/memory_file.h"
-#include "report/facts.h"
-#include "report/image_report.h"
+#include "facts/file_facts.h"
 #include "report/json_report.h"
 #include "report/json_writer.h"
+#include "report/text_report.h"
+#include "report/words.h"
 #include "support/expected_cut.h"
 #include "support/faulty_file.h"
 #include "support/json_value.h"
@@ -33,15 +35,23 @@ namespace {
 using d88test::Image;
 using d88test::JsonValue;
 
-// The JSON document of `bytes`, read as failing `faults` say, parsed.
-JsonValue JsonOf(const std::vector<std::uint8_t>& bytes, const report::Options& options,
-                 const d88test::Faults& faults = {}) {
-  d88::D88Reader reader;
-  ReadErrorLog errors(reader);
-  EXPECT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
+// What a report shows besides the images.
+struct Options {
+  bool ids = false;  // the sector IDs of each track
+  bool map = false;  // every record of each track, and what is odd about it
+};
+
+// The JSON document of `source`, parsed.
+JsonValue JsonOf(facts::Source source, const Options& options) {
   std::string document;
   report::FunctionOutput output([&document](std::string_view piece) { document += piece; });
-  WriteJsonReport(reader, errors, "set.d88", options, output);
+  {
+    report::JsonReport report(output, options.map || options.ids);
+    report.BeginDocument();
+    facts::Examiner examiner(facts::Options{.tracks = options.map || options.ids});
+    examiner.Examine(std::move(source), report);
+    report.EndDocument();
+  }
   std::string error;
   const std::optional<JsonValue> value = d88test::ParseJson(document, &error);
   EXPECT_TRUE(value.has_value()) << error << "\n" << document;
@@ -49,18 +59,28 @@ JsonValue JsonOf(const std::vector<std::uint8_t>& bytes, const report::Options& 
   return value.value_or(JsonValue());
 }
 
+// The JSON document of `bytes`, read as failing `faults` say, parsed.
+JsonValue JsonOf(const std::vector<std::uint8_t>& bytes, const Options& options,
+                 const d88test::Faults& faults = {}) {
+  return JsonOf(
+      facts::Source::File("set.d88", std::make_unique<d88test::FaultyFile>(bytes, faults)),
+      options);
+}
+
 // d88info's text report of the images of `bytes`, read as failing `faults`
 // say, into a pipe-like stream.
-std::string TextOf(const std::vector<std::uint8_t>& bytes, const report::Options& options = {},
+std::string TextOf(const std::vector<std::uint8_t>& bytes, const Options& options = {},
                    const d88test::Faults& faults = {}) {
-  d88::D88Reader reader;
-  EXPECT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
   std::FILE* stream = std::tmpfile();
   {
     console::TextOutput out(stream);
-    ImageReport report;
-    for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index)
-      report.Write(reader, index, options, out);
+    report::TextReport report(out, options.map   ? report::TextReport::Tracks::kMap
+                                   : options.ids ? report::TextReport::Tracks::kIds
+                                                 : report::TextReport::Tracks::kNone);
+    facts::Examiner examiner(facts::Options{.tracks = options.map || options.ids});
+    examiner.Examine(
+        facts::Source::File("set.d88", std::make_unique<d88test::FaultyFile>(bytes, faults)),
+        report);
     out.Finish();
   }
   std::rewind(stream);
@@ -68,7 +88,8 @@ std::string TextOf(const std::vector<std::uint8_t>& bytes, const report::Options
   for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream))
     text.push_back(static_cast<char>(c));
   std::fclose(stream);
-  return text;
+  // Past the file's own line: the images.
+  return text.substr(text.find('\n') + 1);
 }
 
 TEST(JsonWriterTest, StringsAreUtf8WithoutControlBytes) {
@@ -164,7 +185,7 @@ TEST(JsonReportTest, TheDamagedDiskAsScriptsReadIt) {
   image.name = "GAME \x94\x46\x1B";
   image.writeProtect = 0x10;
   expected::Damage(image);
-  report::Options options;
+  Options options;
   options.map = true;
   const JsonValue document = JsonOf(d88test::BuildFile({image, expected::PlainDisk()}), options);
 
@@ -291,7 +312,7 @@ TEST(JsonReportTest, TheDamagedDiskAsScriptsReadIt) {
 // The map is there with --ids as with --map, and not without either.
 TEST(JsonReportTest, MapOnlyWhenAsked) {
   const std::vector<std::uint8_t> bytes = d88test::BuildFile({expected::DiskB()});
-  report::Options ids;
+  Options ids;
   ids.ids = true;
   EXPECT_TRUE(JsonOf(bytes, ids)["files"][0]["images"][0].Has("map"));
   EXPECT_FALSE(JsonOf(bytes, {})["files"][0]["images"][0].Has("map"));
@@ -312,7 +333,7 @@ TEST(JsonReportTest, OdditiesInTheirOrder) {
   track.records.back().deletedMark = 0x10;
   track.records[1].n = 60;
   image.SetTrack(3, track);
-  report::Options map;
+  Options map;
   map.map = true;
   const std::vector<std::uint8_t> bytes = image.Build();
   const std::string text = TextOf(bytes, map);
@@ -438,9 +459,9 @@ TEST(JsonReportTest, ASectorOneOfAnotherSize) {
 // The first sector of a run that is missing, short or bad, as the text
 // report words it and the document codes it: each kind, and each status.
 TEST(RunProblemReportTest, WordsAndCodes) {
-  using Why = RunProblem::Why;
+  using Why = catalogue::RunProblem::Why;
   const struct {
-    RunProblem problem;
+    catalogue::RunProblem problem;
     const char* text;
     const char* why;
     const char* status;  // nullptr: none
@@ -513,30 +534,22 @@ TEST(RunProblemReportTest, AReadError) {
   const JsonValue& error = document["files"][0]["error"];
   EXPECT_EQ(error["code"].Str(), "read_error");
   EXPECT_EQ(error["offset"].Int(), faults.badFrom);
-  EXPECT_EQ(error["reason"].Str(), d88test::kBadReadReason);
+  EXPECT_EQ(error["reason"].Str(), "Input/output error");
+  EXPECT_EQ(error["system"].Str(), "EIO");
 }
 
 // A file that cannot be opened keeps its place, with why.
 TEST(JsonReportTest, AFileThatCannotBeOpened) {
-  d88::D88Reader reader;
-  ASSERT_FALSE(reader.Open("/nonexistent/set.d88"));
-  std::string document;
-  {
-    report::FunctionOutput output([&document](std::string_view piece) { document += piece; });
-    JsonReport report(output, {});
-    report.BeginDocument();
-    report.WriteUnopened("/nonexistent/set.d88", report::OpenFailure(reader));
-    report.EndDocument();
-  }
-  const std::optional<JsonValue> value = d88test::ParseJson(document);
-  ASSERT_TRUE(value.has_value()) << document;
-  const JsonValue& file = (*value)["files"][0];
+  const JsonValue document = JsonOf(facts::Source::Path("/nonexistent/set.d88"), {});
+  const JsonValue& file = document["files"][0];
+  EXPECT_EQ(file["path"].Str(), "/nonexistent/set.d88");
   EXPECT_TRUE(file["format"].IsNull());
   EXPECT_TRUE(file["problem"].IsNull());
   EXPECT_TRUE(file["images"].items.empty());
   EXPECT_EQ(file["error"]["code"].Str(), "cannot_open");
   EXPECT_TRUE(file["error"]["offset"].IsNull());
-  EXPECT_EQ(file["error"]["reason"].Str(), reader.GetOpenError());
+  EXPECT_EQ(file["error"]["reason"].Str(), "No such file or directory");
+  EXPECT_EQ(file["error"]["system"].Str(), "ENOENT");
 }
 
 // The document's error for the file is its first read error, met while
@@ -553,7 +566,7 @@ TEST(JsonReportTest, TheFileErrorIsTheFirstReadError) {
   EXPECT_EQ(file["images"].items.size(), 1u);
   EXPECT_EQ(file["error"]["code"].Str(), "read_error");
   EXPECT_EQ(file["error"]["offset"].Int(), second);
-  EXPECT_EQ(file["error"]["reason"].Str(), d88test::kBadReadReason);
+  EXPECT_EQ(file["error"]["reason"].Str(), "Input/output error");
 }
 
 // Disk A and Disk B of 1 GiB each, then a header 2 GiB into the file,
@@ -572,10 +585,10 @@ class PastTheReach : public d88test::SparseFile {
   }
 
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override {
+                      d88::SystemError& error) override {
     if (offset < badTo_ && offset + length > badFrom_) {
       if (offset >= badFrom_) {
-        error = d88test::kBadReadReason;
+        error = d88test::kBadRead;
         return d88::kReadError;
       }
       length = static_cast<std::int32_t>(badFrom_ - offset);
@@ -600,17 +613,16 @@ TEST(JsonReportTest, ImagesPastTheReachOfTheReader) {
   } cases[] = {
       {"nothing else", -1, "code=images_past_2gib offset=2147483648"},
       {"after a read error", bootB,
-       "code=read_error offset=" + std::to_string(bootB) + " reason=" + d88test::kBadReadReason},
+       "code=read_error offset=" + std::to_string(bootB) + " reason=Input/output error system=EIO"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    d88::D88Reader reader;
-    ReadErrorLog errors(reader);
-    ASSERT_TRUE(reader.Open(
-        std::make_unique<PastTheReach>(c.badFrom, c.badFrom < 0 ? -1 : c.badFrom + 16)));
     std::string document;
     report::FunctionOutput output([&document](std::string_view piece) { document += piece; });
-    WriteJsonReport(reader, errors, "big.d88", {}, output);
+    report::WriteJsonReport(
+        facts::Source::File("big.d88", std::make_unique<PastTheReach>(
+                                           c.badFrom, c.badFrom < 0 ? -1 : c.badFrom + 16)),
+        output);
     const std::optional<JsonValue> value = d88test::ParseJson(document);
     ASSERT_TRUE(value.has_value()) << document;
     const JsonValue& file = (*value)["files"][0];
@@ -624,7 +636,7 @@ TEST(JsonReportTest, ImagesPastTheReachOfTheReader) {
                                                               : std::to_string(member.value.Int()));
     }
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(file["error"].members.size(), 3u);
+    EXPECT_EQ(file["error"].members.size(), 4u);
   }
 }
 
@@ -689,8 +701,8 @@ TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
 }
 
 // The report words what the reader judged from its codes and numbers, so
-// that they can be translated; in English they are the reader's own words.
-TEST(FormatProblemWordsTest, InEnglishTheReadersWords) {
+// that they can be translated.
+TEST(FormatProblemWordsTest, InEnglish) {
   using Code = d88::FormatProblem::Code;
   const auto problem = [](Code code, std::int64_t fileSize, std::int32_t diskSize,
                           std::int32_t byte, std::int32_t track, std::int32_t trackOffset) {
@@ -703,24 +715,33 @@ TEST(FormatProblemWordsTest, InEnglishTheReadersWords) {
     made.trackOffset = trackOffset;
     return made;
   };
-  const d88::FormatProblem cases[] = {
-      problem(Code::kNone, 0, 0, 0, 0, 0),
-      problem(Code::kEmpty, 0, 0, 0, 0, 0),
-      problem(Code::kNoHeader, 17, 0, 0, 0, 0),
-      problem(Code::kDiskSizeBelowHeader, 0, -5, 0, 0, 0),
-      problem(Code::kBadWriteProtect, 0, 0, 0x2F, 0, 0),
-      problem(Code::kBadWriteProtect, 0, 0, 0xFF, 0, 0),
-      problem(Code::kBadTrackOffset, 0, 5000, 0, 7, 100),
-      problem(Code::kBadTrackOffset, 0, 5000, 0, 9, 5001),
-      problem(Code::kDiskSizePastEnd, 1500, 174617441, 0, 0, 0),
+  const struct {
+    d88::FormatProblem problem;
+    const char* words;
+  } cases[] = {
+      {problem(Code::kNone, 0, 0, 0, 0, 0), ""},
+      {problem(Code::kEmpty, 0, 0, 0, 0, 0), "the file is empty"},
+      {problem(Code::kNoHeader, 17, 0, 0, 0, 0),
+       "it holds only 17 bytes, fewer than the 688 of an image header"},
+      {problem(Code::kDiskSizeBelowHeader, 0, -5, 0, 0, 0),
+       "its disk size is -5 bytes, less than the 688 of its header"},
+      {problem(Code::kBadWriteProtect, 0, 0, 0x2F, 0, 0),
+       "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
+      {problem(Code::kBadWriteProtect, 0, 0, 0xFF, 0, 0),
+       "its write-protect byte is 0xFF, neither 0x00 nor 0x10"},
+      {problem(Code::kBadTrackOffset, 0, 5000, 0, 7, 100),
+       "its track table puts track 7 at offset 100, inside the header"},
+      {problem(Code::kBadTrackOffset, 0, 5000, 0, 9, 5001),
+       "its track table puts track 9 at offset 5001, past the disk size of 5000 bytes"},
+      {problem(Code::kDiskSizePastEnd, 1500, 174617441, 0, 0, 0),
+       "its disk size is 174617441 bytes, but the file holds only 1500"},
   };
-  for (const d88::FormatProblem& c : cases) {
-    SCOPED_TRACE(report::FormatProblemCode(c.code));
-    EXPECT_EQ(report::FormatProblemWords(c), d88::FormatProblemText(c));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(report::FormatProblemCode(c.problem.code));
+    EXPECT_EQ(report::FormatProblemWords(c.problem), c.words);
   }
-  for (const d88::FileFormat format : {d88::FileFormat::kD88, d88::FileFormat::kRaw2D}) {
-    EXPECT_EQ(report::FileFormatWords(format), d88::FileFormatName(format));
-  }
+  EXPECT_EQ(report::FileFormatWords(d88::FileFormat::kD88), "D88");
+  EXPECT_EQ(report::FileFormatWords(d88::FileFormat::kRaw2D), "raw 2D");
 }
 
 // A tool that writes 160 table entries starts track 0 at 672, where the
@@ -729,7 +750,7 @@ TEST(TrackTableReportTest, ATableOf160Entries) {
   Image image = expected::DiskB();
   image.tableEntries = 160;
   const std::vector<std::uint8_t> bytes = image.Build();
-  report::Options ids;
+  Options ids;
   ids.ids = true;
   const std::string text = TextOf(bytes, ids);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1),

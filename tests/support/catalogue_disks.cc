@@ -2,6 +2,8 @@
 
 namespace d88test {
 
+using namespace catalogue;
+
 const DiskMark& MarkOf(Disk disk) { return disk == Disk::kA ? kDiskAMark : kDiskBMark; }
 
 std::span<const CutEntry> TableOf(Disk disk) {

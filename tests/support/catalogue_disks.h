@@ -16,8 +16,8 @@ namespace d88test {
 
 enum class Disk { kA, kB };
 
-const DiskMark& MarkOf(Disk disk);
-std::span<const CutEntry> TableOf(Disk disk);
+const catalogue::DiskMark& MarkOf(Disk disk);
+std::span<const catalogue::CutEntry> TableOf(Disk disk);
 
 // Writes the disk's mark into the data of its boot sector.
 void PutMark(std::vector<std::uint8_t>& bootData, Disk disk);

@@ -2,10 +2,12 @@
 // it, and the first sector that is missing, short, marked bad or cut short
 // by a read error, as d88info names it.
 
-#include "cut/cut_run.h"
+#include "catalogue/cut_run.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,12 +20,13 @@
 
 namespace {
 
+using namespace catalogue;
 using d88test::Image;
 
 constexpr const CutEntry& kEd = kDiskATable[3];
 
 struct RunResult {
-  CutOutcome outcome;
+  RunOutcome outcome;
   bool hasProblem = false;
   RunProblem problem{};
 };
@@ -33,10 +36,11 @@ RunResult RunEd(const std::vector<std::uint8_t>& bytes, const d88test::Faults& f
   d88::D88Reader reader;
   EXPECT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
   EXPECT_TRUE(reader.SelectDisk(0));
-  auto buffer = std::make_unique<SectorBuffer>();
-  EXPECT_EQ(ReadBootSector(reader, *buffer).disk, &kDiskKinds[0]);
+  std::array<std::uint8_t, kSectorBytes> boot;
+  EXPECT_EQ(ReadBootSector(reader, boot).disk, &kDiskKinds[0]);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(RunBytes(kEd)));
   RunResult result;
-  result.outcome = CutRun(reader, kEd, *buffer);
+  result.outcome = CutRun(reader, kEd, buffer);
   result.hasProblem = FirstRunProblem(result.outcome, result.problem);
   return result;
 }
@@ -130,7 +134,10 @@ TEST(RunProblemTest, AReadErrorIsNamedAndCostsTheWholeFile) {
   faults.badTo = faults.badFrom + 1;
   faults.longestRead = 512;  // keeps the bad byte out of the reads before it
   const RunResult result = RunEd(image.Build(), faults);
-  EXPECT_TRUE(result.outcome.readError);
+  // The run's own result names the error: where the failed read started.
+  ASSERT_TRUE(result.outcome.readError);
+  EXPECT_LE(result.outcome.readError->offset, faults.badFrom);
+  EXPECT_EQ(result.outcome.readError->system.number, EIO);
   EXPECT_EQ(result.outcome.Written(), 0);
   ASSERT_TRUE(result.hasProblem);
   EXPECT_EQ(result.problem.why, RunProblem::Why::kReadError);

@@ -2,40 +2,38 @@
 // it, where it stops, and which of its sectors the dump marks bad. d88cut
 // writes its files from it, and d88info reports it.
 
-#ifndef D88_CUT_CUT_RUN_H_
-#define D88_CUT_CUT_RUN_H_
+#ifndef D88_CATALOGUE_CUT_RUN_H_
+#define D88_CATALOGUE_CUT_RUN_H_
 
-#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
-#include <string>
 
 #include "catalogue/cut_catalogue.h"
-#include "console/messages.h"
 #include "d88reader/d88_reader.h"
 
-// Every sector read of a cut lands in one buffer.
-using SectorBuffer = std::array<std::uint8_t, kSectorBufferSize>;
+namespace catalogue {
 
-// What the boot sector of the selected disk says. The catalogue's sector
-// range is set for the disk's runs.
+// What the boot sector of the selected disk says.
 struct BootSector {
-  std::int32_t delivered;  // bytes the read of the boot sector delivered
-  const DiskKind* disk;    // nullptr: not recognised
+  std::int32_t delivered = 0;           // bytes the read of the boot sector delivered
+  const DiskKind* disk = nullptr;       // nullptr: not recognised
+  std::optional<d88::ReadError> error;  // the read error that cut the read short, if one did
 };
-BootSector ReadBootSector(d88::D88Reader& reader,
-                          std::span<std::uint8_t, kSectorBufferSize> buffer);
+// Reads the boot sector into `sector` and recognises it.
+BootSector ReadBootSector(d88::D88Reader& reader, std::span<std::uint8_t, kSectorBytes> sector);
 
 // The status byte of the boot sector's record, the one ReadBootSector
 // reads, or -1 when there is none.
-std::int32_t BootSectorStatus(d88::D88Reader& reader);
+d88::SectorStatus BootSectorStatus(d88::D88Reader& reader);
 
 // What the run of a catalogue entry delivers from the selected disk: what
 // d88cut writes, and what d88info reports.
-struct CutOutcome {
+struct RunOutcome {
   std::int32_t delivered = 0;  // bytes the run read: whole sectors, or a final part
   std::int32_t usable = 0;     // of them past the offset, at most size: the file's bytes
-  bool readError = false;      // a read error met the run: the bytes are not to be trusted
+  // The first read error the run met: its bytes are not to be trusted.
+  std::optional<d88::ReadError> readError;
   // The first sector that could not be read whole, when the run stopped
   // short: its place, and how many bytes of it the image holds (0: none).
   std::int32_t stopTrack = -1;
@@ -70,14 +68,15 @@ struct RunProblem {
 // False when the run is whole and no sector of it is bad. A read error that
 // met the run outweighs what the image says: the sector it stopped the run
 // at may be whole in the file.
-bool FirstRunProblem(const CutOutcome& outcome, RunProblem& problem);
+bool FirstRunProblem(const RunOutcome& outcome, RunProblem& problem);
 
-// Reads the entry's run into `buffer` (the file's bytes start at
-// entry.offset) and says what of it arrived.
-CutOutcome CutRun(d88::D88Reader& reader, const CutEntry& entry,
-                  std::span<std::uint8_t, kSectorBufferSize> buffer);
+// The bytes a run of `entry` reads into: its offset and size.
+constexpr std::int32_t RunBytes(const CutEntry& entry) { return entry.offset + entry.size; }
 
-// d88::StatusText in `words`: "data CRC error", "status 0xNN".
-std::string StatusWords(std::uint8_t status, const console::Messages& words);
+// Reads the entry's run into `buffer`, which holds RunBytes(entry) bytes
+// (the file's bytes start at entry.offset), and says what of it arrived.
+RunOutcome CutRun(d88::D88Reader& reader, const CutEntry& entry, std::span<std::uint8_t> buffer);
 
-#endif  // D88_CUT_CUT_RUN_H_
+}  // namespace catalogue
+
+#endif  // D88_CATALOGUE_CUT_RUN_H_

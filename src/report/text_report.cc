@@ -1,4 +1,4 @@
-#include "report/image_report.h"
+#include "report/text_report.h"
 
 #include <charconv>
 #include <optional>
@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "console/messages.h"
-#include "cut/cut_run.h"
 #include "d88reader/d88_format.h"
+#include "report/words.h"
 
+namespace report {
 namespace {
 
 using console::AppendFormatted;
@@ -103,23 +104,23 @@ struct OddWords {
 
 // What is odd about a record, in words: "data CRC error", "ID says C2 H1",
 // "100 of 256 bytes", "count 20".
-void AppendOdd(std::string& text, report::Odd odd, const d88::TrackRecord& record,
+void AppendOdd(std::string& text, facts::Odd odd, const d88::TrackRecord& record,
                const OddWords& words) {
   switch (odd) {
-    case report::Odd::kBadStatus:
-      text += StatusWords(record.status, words.words);
+    case facts::Odd::kBadStatus:
+      text += report::StatusWords(record.status, words.words);
       return;
-    case report::Odd::kDeleted:
+    case facts::Odd::kDeleted:
       text += words.deleted;
       return;
-    case report::Odd::kIdNotTrack:
+    case facts::Odd::kIdNotTrack:
       AppendFormatted(text, words.otherId, {Number(record.c), Number(record.h)});
       return;
-    case report::Odd::kDuplicateId:
+    case facts::Odd::kDuplicateId:
       text += words.duplicate;
       return;
-    case report::Odd::kShortData:
-      if (record.n >= report::kLargestShownSizeCode) {
+    case facts::Odd::kShortData:
+      if (record.n >= facts::kLargestShownSizeCode) {
         AppendFormatted(text, words.hugeSize, {Number(record.held), Number(record.n)});
       } else {
         AppendFormatted(
@@ -127,7 +128,7 @@ void AppendOdd(std::string& text, report::Odd odd, const d88::TrackRecord& recor
             {Number(record.held), Number(std::int64_t{d88::kSectorSizeBase} << record.n)});
       }
       return;
-    case report::Odd::kCountMismatch:
+    case facts::Odd::kCountMismatch:
       AppendFormatted(text, words.otherCount, {Number(record.sectorCount)});
       return;
   }
@@ -135,151 +136,141 @@ void AppendOdd(std::string& text, report::Odd odd, const d88::TrackRecord& recor
 
 }  // namespace
 
-ImageReport::ImageReport()
-    : run_(std::make_unique<SectorBuffer>()),
+TextReport::TextReport(console::TextOutput& out, Tracks tracks)
+    : out_(out),
+      tracks_(tracks),
       ids_(static_cast<std::size_t>(d88::kMaxTrackRecords) * d88::kSectorIdSize) {}
 
-void ImageReport::Write(d88::D88Reader& reader, std::int32_t index, const report::Options& options,
-                        console::TextOutput& out) {
-  const console::Messages& words = out.messages();
+void TextReport::BeginFile(const facts::FileFacts& file) {
+  if (!file.opened) return;
+  out_.WriteEscapedNative(file.name);
+  out_.WriteText(": ");
+  if (!file.problem) {
+    out_.WriteMessage(out_.TrPlural("%s image\n", "%s images\n", file.diskCount),
+                      {console::TextOutput::Text(Number(file.diskCount))});
+  } else {
+    out_.WriteMessage(
+        // TRANSLATORS: why the file is no D88 file, such as "the file is
+        // empty".
+        out_.Tr("not a D88 file: %s\n"),
+        {console::TextOutput::Text(FormatProblemWords(file.problem, out_.messages()))});
+  }
+}
+
+void TextReport::EndFile(const facts::FileEnd& /*end*/) {}
+
+void TextReport::Image(const facts::ImageFacts& image) {
+  const console::Messages& words = out_.messages();
   std::string& line = line_;
   line.clear();
-  Append(line, "#", index, "  ");
-  if (!reader.SelectDisk(index)) {
+  Append(line, "#", image.index, "  ");
+  if (!image.selected) {
     Append(line, words.Tr("header cannot be read"), "\n");
-    out.WriteText(line);
+    out_.WriteText(line);
     return;
   }
-  reader.SetSectorRange(kFirstSector, kLastSector);
-  AppendFormatted(line, words.Tr("offset %s"), {Number(reader.GetDiskStart())});
+  AppendFormatted(line, words.Tr("offset %s"), {Number(image.offset)});
   line += "  ";
-  AppendFormatted(line, words.Tr("size %s"), {Number(reader.GetDiskSize())});
-  Append(line, "  ", report::MediaName(reader.GetMediaType()), "  ");
-  if (reader.GetFileFormat() != d88::FileFormat::kD88) {
-    Append(line, report::FileFormatWords(reader.GetFileFormat(), words), "  ");
+  AppendFormatted(line, words.Tr("size %s"), {Number(image.size)});
+  Append(line, "  ", MediaName(image.media), "  ");
+  if (image.format != d88::FileFormat::kD88) {
+    Append(line, FileFormatWords(image.format, words), "  ");
   }
-  if (reader.GetWriteProtect() != 0) Append(line, words.Tr("write-protected"), "  ");
-  AppendFormatted(line, words.Tr("tracks %s"), {Number(report::PresentTracks(reader))});
+  if (image.writeProtect != 0) Append(line, words.Tr("write-protected"), "  ");
+  AppendFormatted(line, words.Tr("tracks %s"), {Number(image.presentTracks)});
   line += "  ";
-  if (reader.GetTrackTableEntries() != d88::kTrackCount) {
+  if (image.tableEntries != d88::kTrackCount) {
     // TRANSLATORS: the number of entries of the image's track table.
-    AppendFormatted(line, words.Tr("%s-track table"), {Number(reader.GetTrackTableEntries())});
+    AppendFormatted(line, words.Tr("%s-track table"), {Number(image.tableEntries)});
     line += "  ";
   }
   line += '"';
-  out.WriteText(line);
-  out.WriteEscapedShiftJis(reader.GetDiskName());
+  out_.WriteText(line);
+  out_.WriteEscapedShiftJis(image.name);
 
-  const BootSector boot = ReadBootSector(reader, *run_);
-  const DiskKind* disk = boot.disk;
   line = "\"  ";
-  if (disk != nullptr) {
-    line += disk->label;
-  } else {
+  if (image.boot.disk != nullptr) {
+    line += image.boot.disk->label;
+  } else if (image.notRecognised) {
     AppendFormatted(line, words.Tr("not recognised: %s"),
-                    {report::NotRecognisedText(report::NotRecognisedOf(reader, boot), words)});
+                    {NotRecognisedText(*image.notRecognised, words)});
   }
-  const std::int32_t bootStatus = report::BadBootStatus(reader, boot);
-  if (bootStatus >= 0) {
+  if (image.badBootStatus >= 0) {
     AppendFormatted(line, words.Tr(", boot sector: %s"),
-                    {StatusWords(static_cast<std::uint8_t>(bootStatus), words)});
+                    {StatusWords(static_cast<std::uint8_t>(image.badBootStatus), words)});
   }
   line += '\n';
-  out.WriteText(line);
-  if (disk != nullptr) WriteCut(reader, *disk, out);
-  if (options.map) {
-    WriteMap(reader, out);
-  } else if (options.ids) {
-    WriteIds(reader, out);
-  }
+  out_.WriteText(line);
+  if (image.boot.disk != nullptr) WriteCut(image);
 }
 
-void ImageReport::WriteCut(d88::D88Reader& reader, const DiskKind& disk, console::TextOutput& out) {
+void TextReport::WriteCut(const facts::ImageFacts& image) {
   std::string& line = line_;
   line = "    ";
-  for (const CutEntry& entry : disk.table) {
-    const CutOutcome outcome = CutRun(reader, entry, *run_);
-    Append(line, "  ", entry.name, " ", outcome.Written(), "/", entry.size);
-    RunProblem problem;
-    if (FirstRunProblem(outcome, problem))
-      Append(line, " (", report::RunProblemText(problem, out.messages()), ")");
+  for (const facts::RunFacts& run : image.runs) {
+    Append(line, "  ", run.entry->name, " ", run.outcome.Written(), "/", run.entry->size);
+    catalogue::RunProblem problem;
+    if (catalogue::FirstRunProblem(run.outcome, problem))
+      Append(line, " (", RunProblemText(problem, out_.messages()), ")");
   }
   line += '\n';
-  out.WriteText(line);
+  out_.WriteText(line);
 }
 
-void ImageReport::WriteIds(d88::D88Reader& reader, console::TextOutput& out) {
-  std::string& line = line_;
-  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
-    if (!reader.HasTrack(track)) continue;
-    const std::int32_t bytes =
-        reader.ReadSectorIds(track, ids_.data(), static_cast<std::int32_t>(ids_.size()));
-    const std::int32_t count = bytes / d88::kSectorIdSize;
-    line = "      ";
-    if (count == 0) {
-      AppendFormatted(line, out.Tr("track %s: no sector header"), {Number(track)});
-    } else {
-      AppendFormatted(line, out.TrPlural("track %s: %s sector", "track %s: %s sectors", count),
-                      {Number(track), Number(count)});
-      AppendIds(line, ids_.data(), count);
-    }
-    line += '\n';
-    out.WriteText(line);
-  }
-}
-
-void ImageReport::FlushLongLine(console::TextOutput& out) {
+void TextReport::FlushLongLine() {
   if (line_.size() < kLongLine) return;
-  out.WriteText(line_);
+  out_.WriteText(line_);
   line_.clear();
 }
 
-// One line per present track: its records, density and IDs as --ids shows
-// them, then what is odd, record by record, as "R5: data CRC error".
-void ImageReport::WriteMap(d88::D88Reader& reader, console::TextOutput& out) {
-  const console::Messages& words = out.messages();
-  const std::string_view noHeader = words.Tr("track %s: no sector header");
-  const OddWords oddWords(words);
+// One line per present track: its records, then with a map its density,
+// IDs as --ids shows them, and what is odd, record by record, as "R5: data
+// CRC error".
+void TextReport::Track(const facts::TrackFacts& track) {
+  if (tracks_ == Tracks::kNone) return;
+  const facts::TrackMap& map = *track.map;
+  const console::Messages& words = out_.messages();
   std::string& line = line_;
-  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
-    if (!reader.HasTrack(track)) continue;
-    map_.Walk(reader, track);
-    const std::int32_t count = map_.Count();
-    line = "      ";
-    const std::optional<report::Density> density = map_.TrackDensity();
-    if (!density) {
-      AppendFormatted(line, noHeader, {Number(track)});
-      line += '\n';
-      out.WriteText(line);
-      continue;
-    }
-    AppendFormatted(line, words.TrPlural("track %s: %s sector", "track %s: %s sectors", count),
-                    {Number(track), Number(count)});
-    Append(line, "  ", report::DensityName(*density, words));
-    const std::vector<d88::TrackRecord>& records = map_.Records();
+  const std::int32_t count = map.Count();
+  line = "      ";
+  const std::optional<facts::Density> density = map.TrackDensity();
+  if (!density) {
+    AppendFormatted(line, words.Tr("track %s: no sector header"), {Number(track.track)});
+    line += '\n';
+    out_.WriteText(line);
+    return;
+  }
+  AppendFormatted(line, words.TrPlural("track %s: %s sector", "track %s: %s sectors", count),
+                  {Number(track.track), Number(count)});
+  if (tracks_ == Tracks::kMap) Append(line, "  ", DensityName(*density, words));
+  const std::vector<d88::TrackRecord>& records = map.Records();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const d88::TrackRecord& record = records[static_cast<std::size_t>(i)];
+    std::uint8_t* id = ids_.data() + i * d88::kSectorIdSize;
+    id[d88::kIdCOffset] = record.c;
+    id[d88::kIdHOffset] = record.h;
+    id[d88::kIdROffset] = record.r;
+    id[d88::kIdNOffset] = record.n;
+  }
+  AppendIds(line, ids_.data(), count);
+  if (tracks_ == Tracks::kMap) {
+    const OddWords oddWords(words);
     for (std::int32_t i = 0; i < count; ++i) {
-      const d88::TrackRecord& record = records[static_cast<std::size_t>(i)];
-      std::uint8_t* id = ids_.data() + i * d88::kSectorIdSize;
-      id[d88::kIdCOffset] = record.c;
-      id[d88::kIdHOffset] = record.h;
-      id[d88::kIdROffset] = record.r;
-      id[d88::kIdNOffset] = record.n;
-    }
-    AppendIds(line, ids_.data(), count);
-    for (std::int32_t i = 0; i < count; ++i) {
-      const report::Oddities oddities = map_.OdditiesOf(i);
+      const facts::Oddities oddities = map.OdditiesOf(i);
       if (oddities.Empty()) continue;
       const d88::TrackRecord& record = records[static_cast<std::size_t>(i)];
       Append(line, "  R", std::int64_t{record.r}, ": ");
       bool first = true;
-      oddities.ForEach([&](report::Odd odd) {
+      oddities.ForEach([&](facts::Odd odd) {
         if (!first) line += ", ";
         first = false;
         AppendOdd(line, odd, record, oddWords);
       });
-      FlushLongLine(out);
+      FlushLongLine();
     }
-    line += '\n';
-    out.WriteText(line);
   }
+  line += '\n';
+  out_.WriteText(line);
 }
+
+}  // namespace report

@@ -1,31 +1,21 @@
-#include "report/track_map.h"
+#include "facts/track_map.h"
 
 #include <algorithm>
 
 #include "catalogue/cut_catalogue.h"
 #include "d88reader/d88_format.h"
 
-namespace report {
+namespace facts {
 
-std::string_view OddCode(Odd odd) {
-  switch (odd) {
-    case Odd::kBadStatus:
-      return "bad_status";
-    case Odd::kDeleted:
-      return "deleted";
-    case Odd::kIdNotTrack:
-      return "id_not_track";
-    case Odd::kDuplicateId:
-      return "duplicate_id";
-    case Odd::kShortData:
-      return "short_data";
-    case Odd::kCountMismatch:
-      break;
-  }
-  return "count_mismatch";
+using catalogue::CylinderOf;
+using catalogue::HeadOf;
+
+Density DensityOf(std::int32_t fm, std::int32_t count) {
+  if (fm == 0) return Density::kMfm;
+  return fm == count ? Density::kFm : Density::kMixed;
 }
 
-void TrackMap::Walk(d88::D88Reader& reader, std::int32_t track) {
+std::optional<d88::ReadError> TrackMap::Walk(d88::D88Reader& reader, std::int32_t track) {
   track_ = track;
   fm_ = 0;
   records_.clear();
@@ -48,6 +38,7 @@ void TrackMap::Walk(d88::D88Reader& reader, std::int32_t track) {
       duplicate_[static_cast<std::size_t>(sortedIds_[i].second)] = true;
     }
   }
+  return walk.Error();
 }
 
 std::optional<Density> TrackMap::TrackDensity() const {
@@ -71,4 +62,4 @@ Oddities TrackMap::OdditiesOf(std::int32_t index) const {
   return odd;
 }
 
-}  // namespace report
+}  // namespace facts

@@ -1,39 +1,36 @@
-#include "report/facts.h"
+#include "report/words.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <system_error>
+#include <cstring>
 
-#include "cut/cut_run.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/track_records.h"
 
 namespace report {
 namespace {
 
+using catalogue::kSectorBytes;
+using catalogue::RunProblem;
 using console::Format;
 using console::Number;
+using facts::FileError;
+using facts::NotRecognised;
 
-// The limit in bytes that the reader's line for a stream that went on past
-// it names ("only the first 256 MiB of a stream are read"); nullopt for any
-// other line. The reader gives the line alone.
-std::optional<std::int64_t> StreamLimitOf(std::string_view problem) {
-  constexpr std::string_view kBefore = "only the first ";
-  constexpr std::string_view kMebibytes = " MiB of a stream are read";
-  constexpr std::string_view kBytes = " bytes of a stream are read";
-  if (problem.substr(0, kBefore.size()) != kBefore) return std::nullopt;
-  problem.remove_prefix(kBefore.size());
-  std::int64_t number = 0;
-  const auto [end, error] =
-      std::from_chars(problem.data(), problem.data() + problem.size(), number);
-  if (error != std::errc() || number < 0) return std::nullopt;
-  const std::string_view unit(end, static_cast<std::size_t>(problem.data() + problem.size() - end));
-  if (unit == kMebibytes && number <= (INT64_MAX >> 20)) return number << 20;
-  if (unit == kBytes) return number;
-  return std::nullopt;
-}
+// d88::kStatusNormal and kStatusDeleted aside, the status values with a
+// name of their own, marked for translation.
+struct StatusName {
+  std::uint8_t value;
+  std::string_view words;
+};
+constexpr StatusName kStatusNames[] = {
+    {d88::kStatusIdCrcError, console::TrNoop("ID CRC error")},
+    {d88::kStatusDataCrcError, console::TrNoop("data CRC error")},
+    {d88::kStatusNoAddressMark, console::TrNoop("no address mark")},
+    {d88::kStatusNoDataMark, console::TrNoop("no data mark")},
+};
 
 static_assert(kSectorBytes == 256, "the words for a sector 1 of another size name 256");
 
@@ -74,7 +71,6 @@ std::string FileFormatWords(d88::FileFormat format, const console::Messages& wor
   return d88::FileFormatName(format);
 }
 
-// The words are d88::FormatProblemText's, which a test holds them to.
 std::string FormatProblemWords(const d88::FormatProblem& problem, const console::Messages& words) {
   using Code = d88::FormatProblem::Code;
   const Number header(d88::kHeaderSize);
@@ -157,25 +153,14 @@ std::string_view StatusCode(std::uint8_t status) {
   return "other_error";
 }
 
-NotRecognised NotRecognisedOf(d88::D88Reader& reader, const BootSector& boot) {
-  if (boot.delivered >= kSectorBytes) return {NotRecognised::Why::kNoMark, boot.delivered};
-  if (boot.delivered > 0) return {NotRecognised::Why::kShortBootSector, boot.delivered};
-  // Disks of other systems have a sector 1 of 128 or 1024 bytes where this
-  // set's disks have one of 256: that is no damage, and worth telling apart.
-  d88::TrackRecordWalk walk(reader, kBootTrack);
-  for (d88::TrackRecord record; walk.Next(record);) {
-    if (record.c != CylinderOf(kBootTrack) || record.h != HeadOf(kBootTrack) ||
-        record.r != kBootSector || record.n == kSizeCode) {
-      continue;
-    }
-    // The walk goes on past a record whose count ends a read's walk: a
-    // sector past it is none a read finds.
-    if (reader.GetSectorStatus(kBootTrack, record.c, record.h, record.r, record.n) < 0) break;
-    // A record whose data is 256 bytes all the same is only an odd ID.
-    if (record.dataSize == kSectorBytes) break;
-    return {NotRecognised::Why::kBootSectorSize, record.dataSize};
+std::string StatusWords(std::uint8_t status, const console::Messages& words) {
+  for (const StatusName& name : kStatusNames) {
+    if ((status & d88::kStatusMask) == name.value) return std::string(words.Tr(name.words));
   }
-  return {NotRecognised::Why::kNoBootSector, 0};
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02" PRIX8, status);
+  // TRANSLATORS: a status byte of a sector record, in two hexadecimal digits.
+  return Format(words.Tr("status 0x%s"), {hex});
 }
 
 std::string NotRecognisedText(const NotRecognised& reason, const console::Messages& words) {
@@ -208,20 +193,6 @@ std::string_view NotRecognisedCode(NotRecognised::Why why) {
       break;
   }
   return "no_mark";
-}
-
-std::int32_t PresentTracks(const d88::D88Reader& reader) {
-  std::int32_t tracks = 0;
-  for (std::int32_t track = 0; track < d88::kTrackCount; ++track)
-    tracks += reader.HasTrack(track) ? 1 : 0;
-  return tracks;
-}
-
-std::int32_t BadBootStatus(d88::D88Reader& reader, const BootSector& boot) {
-  if (boot.delivered == 0) return -1;
-  const std::int32_t status = BootSectorStatus(reader);
-  if (status < 0 || !d88::IsBadStatus(static_cast<std::uint8_t>(status))) return -1;
-  return status;
 }
 
 std::string RunProblemText(const RunProblem& problem, const console::Messages& words) {
@@ -264,26 +235,36 @@ std::string_view RunProblemCode(RunProblem::Why why) {
   return "bad";
 }
 
-FileError OpenFailure(const d88::D88Reader& reader) {
-  if (std::optional<std::string> stream = reader.GetStreamProblem()) {
-    return {FileError::Code::kStreamCopyFailed, std::nullopt, std::move(*stream)};
+std::string FileErrorWords(const FileError& error, const console::Messages& words) {
+  const std::string system = SystemWords(error.system, words);
+  switch (error.code) {
+    case FileError::Code::kCannotOpen:
+      return system;
+    case FileError::Code::kReadError:
+      // TRANSLATORS: the file offset, then the system's reason.
+      return Format(words.Tr("read error at offset %s: %s"),
+                    {Number(error.offset.value_or(0)), system});
+    case FileError::Code::kScratchFile:
+      // TRANSLATORS: a stream (a pipe) is read through a temporary copy; the
+      // folder it was to be made in, then the system's reason.
+      return Format(words.Tr("cannot create a temporary file in %s: %s"), {error.folder, system});
+    case FileError::Code::kStreamCopyFailed:
+      // TRANSLATORS: the system's reason.
+      return Format(words.Tr("cannot copy the stream to a temporary file: %s"), {system});
+    case FileError::Code::kStreamPastLimit: {
+      const std::int64_t limit = error.offset.value_or(0);
+      if (limit % (std::int64_t{1} << 20) == 0) {
+        // TRANSLATORS: how much of a stream (a pipe) is read, in MiB.
+        return Format(words.Tr("only the first %s MiB of a stream are read"),
+                      {Number(limit >> 20)});
+      }
+      // TRANSLATORS: how much of a stream (a pipe) is read, in bytes.
+      return Format(words.Tr("only the first %s bytes of a stream are read"), {Number(limit)});
+    }
+    case FileError::Code::kImagesPast2GiB:
+      break;
   }
-  return {FileError::Code::kCannotOpen, std::nullopt, reader.GetOpenError()};
-}
-
-std::optional<FileError> FileProblem(const ReadErrorLog& errors, const d88::D88Reader& reader) {
-  if (errors.Any())
-    return FileError{FileError::Code::kReadError, errors.FirstOffset(), errors.FirstReason()};
-  std::optional<std::string> stream = reader.GetStreamProblem();
-  if (!stream) {
-    const std::int64_t unread = reader.GetUnreadImagesOffset();
-    if (unread < 0) return std::nullopt;
-    return FileError{FileError::Code::kImagesPast2GiB, unread, std::nullopt};
-  }
-  if (const std::optional<std::int64_t> limit = StreamLimitOf(*stream)) {
-    return FileError{FileError::Code::kStreamPastLimit, limit, std::nullopt};
-  }
-  return FileError{FileError::Code::kStreamCopyFailed, std::nullopt, std::move(*stream)};
+  return std::string(words.Tr("images past 2 GiB into the file are not read"));
 }
 
 std::string_view FileErrorCode(FileError::Code code) {
@@ -292,6 +273,7 @@ std::string_view FileErrorCode(FileError::Code code) {
       return "cannot_open";
     case FileError::Code::kReadError:
       return "read_error";
+    case FileError::Code::kScratchFile:
     case FileError::Code::kStreamCopyFailed:
       return "stream_copy_failed";
     case FileError::Code::kStreamPastLimit:
@@ -302,33 +284,85 @@ std::string_view FileErrorCode(FileError::Code code) {
   return "images_past_2gib";
 }
 
-Density DensityOf(std::int32_t fm, std::int32_t count) {
-  if (fm == 0) return Density::kMfm;
-  return fm == count ? Density::kFm : Density::kMixed;
-}
-
-std::string_view DensityName(Density density, const console::Messages& words) {
+std::string_view DensityName(facts::Density density, const console::Messages& words) {
   switch (density) {
-    case Density::kMfm:
+    case facts::Density::kMfm:
       return "MFM";
-    case Density::kFm:
+    case facts::Density::kFm:
       return "FM";
-    case Density::kMixed:
+    case facts::Density::kMixed:
       break;
   }
   return words.Tr("mixed");
 }
 
-std::string_view DensityCode(Density density) {
+std::string_view DensityCode(facts::Density density) {
   switch (density) {
-    case Density::kMfm:
+    case facts::Density::kMfm:
       return "mfm";
-    case Density::kFm:
+    case facts::Density::kFm:
       return "fm";
-    case Density::kMixed:
+    case facts::Density::kMixed:
       break;
   }
   return "mixed";
+}
+
+std::string_view OddCode(facts::Odd odd) {
+  switch (odd) {
+    case facts::Odd::kBadStatus:
+      return "bad_status";
+    case facts::Odd::kDeleted:
+      return "deleted";
+    case facts::Odd::kIdNotTrack:
+      return "id_not_track";
+    case facts::Odd::kDuplicateId:
+      return "duplicate_id";
+    case facts::Odd::kShortData:
+      return "short_data";
+    case facts::Odd::kCountMismatch:
+      break;
+  }
+  return "count_mismatch";
+}
+
+// The programs never set a locale: strerror's words are the C locale's,
+// English.
+std::string SystemWords(const d88::SystemError& error, const console::Messages& /*words*/) {
+  if (error.number != 0) return std::strerror(error.number);
+  return "system error " + std::to_string(error.native);
+}
+
+// The errno values a user meets, by the names scripts know them by.
+struct ErrnoName {
+  int number;
+  std::string_view name;
+};
+constexpr ErrnoName kErrnoNames[] = {
+    {ENOENT, "ENOENT"},   {EACCES, "EACCES"},   {EPERM, "EPERM"},
+    {EISDIR, "EISDIR"},   {ENOTDIR, "ENOTDIR"}, {ENOSPC, "ENOSPC"},
+    {EROFS, "EROFS"},     {EFBIG, "EFBIG"},     {EIO, "EIO"},
+    {EPIPE, "EPIPE"},     {EBADF, "EBADF"},     {EEXIST, "EEXIST"},
+    {EINVAL, "EINVAL"},   {ENOMEM, "ENOMEM"},   {ENXIO, "ENXIO"},
+    {ENODEV, "ENODEV"},   {ELOOP, "ELOOP"},     {ENAMETOOLONG, "ENAMETOOLONG"},
+    {EMFILE, "EMFILE"},   {ENFILE, "ENFILE"},   {EBUSY, "EBUSY"},
+    {ETXTBSY, "ETXTBSY"}, {ENOSYS, "ENOSYS"},
+#ifdef EDQUOT
+    {EDQUOT, "EDQUOT"},
+#endif
+#ifdef ESTALE
+    {ESTALE, "ESTALE"},
+#endif
+};
+
+std::string SystemCode(const d88::SystemError& error) {
+  for (const ErrnoName& known : kErrnoNames) {
+    if (known.number == error.number) return std::string(known.name);
+  }
+  // Numbers differ from system to system: the errno value, and where it has
+  // none, the system's own code.
+  if (error.number != 0) return "errno_" + std::to_string(error.number);
+  return "system_" + std::to_string(error.native);
 }
 
 }  // namespace report

@@ -2,8 +2,8 @@
 // program, memory for a program that hands them on itself, such as the web
 // page.
 
-#ifndef D88_CUT_OUTPUT_FILES_H_
-#define D88_CUT_OUTPUT_FILES_H_
+#ifndef D88_CUTTER_OUTPUT_FILES_H_
+#define D88_CUTTER_OUTPUT_FILES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "d88reader/file.h"
+
+namespace cutter {
+
 class OutputFiles {
  public:
   virtual ~OutputFiles() = default;
 
   // Creates the file `name`, or replaces one of that name whole, with `size`
-  // bytes from `data`. On failure returns false with the reason in `reason`,
-  // and an existing file of that name is left as it was.
+  // bytes from `data`. On failure returns false with the system's error in
+  // `error`, and an existing file of that name is left as it was.
   virtual bool Write(std::string_view name, const std::uint8_t* data, std::size_t size,
-                     std::string& reason) = 0;
+                     d88::SystemError& error) = 0;
 };
 
 // The process's current directory, each file written all or nothing
@@ -36,7 +40,7 @@ class MemoryFiles final : public OutputFiles {
   };
 
   bool Write(std::string_view name, const std::uint8_t* data, std::size_t size,
-             std::string& reason) override;
+             d88::SystemError& error) override;
 
   const std::vector<File>& files() const { return files_; }
 
@@ -44,4 +48,6 @@ class MemoryFiles final : public OutputFiles {
   std::vector<File> files_;
 };
 
-#endif  // D88_CUT_OUTPUT_FILES_H_
+}  // namespace cutter
+
+#endif  // D88_CUTTER_OUTPUT_FILES_H_

@@ -1,20 +1,23 @@
 // The map of one track: its records as stored and what is odd about each,
 // worked out once for the text map and the JSON map alike.
 
-#ifndef D88_REPORT_TRACK_MAP_H_
-#define D88_REPORT_TRACK_MAP_H_
+#ifndef D88_FACTS_TRACK_MAP_H_
+#define D88_FACTS_TRACK_MAP_H_
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "d88reader/d88_reader.h"
 #include "d88reader/track_records.h"
-#include "report/facts.h"
 
-namespace report {
+namespace facts {
+
+// The density of a track's records: all MFM, all FM, or both.
+enum class Density { kMfm, kFm, kMixed };
+// Of records of which `fm` of `count` are FM.
+Density DensityOf(std::int32_t fm, std::int32_t count);
 
 // What may be odd about a record, in the order a map names them.
 enum class Odd : std::uint8_t {
@@ -27,10 +30,6 @@ enum class Odd : std::uint8_t {
 };
 inline constexpr Odd kOdds[] = {Odd::kBadStatus,   Odd::kDeleted,   Odd::kIdNotTrack,
                                 Odd::kDuplicateId, Odd::kShortData, Odd::kCountMismatch};
-
-// "bad_status", "deleted", "id_not_track", "duplicate_id", "short_data",
-// "count_mismatch".
-std::string_view OddCode(Odd odd);
 
 // From this size code on, 128 << N outgrows any data size (which it does
 // from N = 9 on) by far, and 64 bits from N = 57 on: it is not worked out.
@@ -62,7 +61,9 @@ class Oddities {
 // buffers from one track to the next: a track may hold 65535 records.
 class TrackMap {
  public:
-  void Walk(d88::D88Reader& reader, std::int32_t track);
+  // Walks `track` of the reader's selected disk; the read error the walk
+  // met, if any (the records before it are kept).
+  std::optional<d88::ReadError> Walk(d88::D88Reader& reader, std::int32_t track);
 
   std::int32_t Track() const { return track_; }
   const std::vector<d88::TrackRecord>& Records() const { return records_; }
@@ -79,6 +80,6 @@ class TrackMap {
   std::vector<bool> duplicate_;
 };
 
-}  // namespace report
+}  // namespace facts
 
-#endif  // D88_REPORT_TRACK_MAP_H_
+#endif  // D88_FACTS_TRACK_MAP_H_

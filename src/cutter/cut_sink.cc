@@ -1,0 +1,148 @@
+#include "cutter/cut_sink.h"
+
+#include <string>
+
+#include "console/messages.h"
+#include "report/words.h"
+
+namespace cutter {
+namespace {
+
+// The Japanese messages are Shift_JIS bytes, with an ASCII full stop.
+// "ファイルをオープンできません."
+constexpr char kOpenFailedMessage[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B"      // ファイルをオー
+    "\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";  // プンできません.
+
+constexpr char kProgramName[] = "d88cut";
+
+}  // namespace
+
+CutSink::CutSink(std::string_view path, console::TextOutput& out, console::TextOutput& err,
+                 OutputFiles& files)
+    : path_(path),
+      out_(out),
+      err_(err),
+      files_(files),
+      complainer_(kProgramName, out, err, console::PathStyle::kEchoed) {}
+
+void CutSink::ReadErrorLine(const d88::ReadError& error) {
+  const facts::FileError read{facts::FileError::Code::kReadError, error.offset, error.system, {}};
+  complainer_.Complain(path_, "%s",
+                       {console::TextOutput::Text(report::FileErrorWords(read, err_.messages()))});
+  status_ = 1;
+}
+
+void CutSink::BeginFile(const facts::FileFacts& file) {
+  file_ = file;
+  if (!file.opened) {
+    err_.WriteShiftJis(kOpenFailedMessage);
+    complainer_.Complain(path_, "%s",
+                         {console::TextOutput::Text(report::FileErrorWords(
+                             facts::OpenFailure(file.openError), err_.messages()))});
+    status_ = 1;
+    return;
+  }
+  // A header that could not be read ends the indexing there.
+  if (file.indexError) ReadErrorLine(*file.indexError);
+}
+
+void CutSink::Image(const facts::ImageFacts& image) {
+  // An image that cannot be selected has no boot sector either; one whose
+  // boot sector a read error cut short is not worth guessing at.
+  if (image.selectError) ReadErrorLine(*image.selectError);
+  if (!image.selected) return;
+  if (image.boot.error) {
+    ReadErrorLine(*image.boot.error);
+    return;
+  }
+  if (image.boot.disk == nullptr) return;
+  recognised_ = true;
+  out_.WriteShiftJis(image.boot.disk->announcement);
+  // A file that cannot be cut does not stop the table.
+  for (const facts::RunFacts& run : image.runs) Cut(run);
+}
+
+void CutSink::Cut(const facts::RunFacts& run) {
+  const catalogue::CutEntry& entry = *run.entry;
+  const catalogue::RunOutcome& outcome = run.outcome;
+  // Bytes a failing disk would not give are not the file's: none is written.
+  if (outcome.readError) {
+    ReadErrorLine(*outcome.readError);
+    return;
+  }
+  if (outcome.delivered <= 0) return;
+  const std::string name(entry.name);
+  out_.WriteNative("cutting ... " + name + "\n");
+  const console::Complainer& complainer = complainer_;
+  // The bytes are what the dump holds, so the file is written; but the
+  // drive that made the dump could not read this sector.
+  if (outcome.badIndex >= 0) {
+    const std::string status = report::StatusWords(outcome.badStatus, err_.messages());
+    complainer.Complain(name,
+                        // TRANSLATORS: a sector the drive that made the dump could not read;
+                        // the last argument is a status such as "data CRC error".
+                        err_.Tr("track %s sector %s is marked in the image: %s"),
+                        {console::TextOutput::Text(console::Number(outcome.badTrack)),
+                         console::TextOutput::Text(console::Number(outcome.badSector)),
+                         console::TextOutput::Text(status)});
+  }
+  // The run's bytes past what was delivered belong to no file.
+  if (!outcome.Complete(entry)) {
+    complainer.Complain(name,
+                        // TRANSLATORS: the bytes read of the file, then the file's size.
+                        err_.Tr("only %s of %s bytes could be read"),
+                        {console::TextOutput::Text(console::Number(outcome.usable)),
+                         console::TextOutput::Text(console::Number(entry.size))});
+  }
+
+  const std::span<const std::uint8_t> bytes = run.FileBytes();
+  d88::SystemError error;
+  if (!files_.Write(name, bytes.data(), bytes.size(), error)) {
+    out_.Flush();
+    err_.WriteText(std::string(kProgramName) + ": ");
+    // TRANSLATORS: the file's name, then the system's reason.
+    err_.WriteMessage(err_.Tr("cannot write %s: %s"),
+                      {console::TextOutput::Text(name),
+                       console::TextOutput::Text(report::SystemWords(error, err_.messages()))});
+    err_.WriteText("\n");
+    // The other files are cut all the same; the run did not do its job.
+    status_ = 1;
+  }
+}
+
+void CutSink::EndFile(const facts::FileEnd& end) {
+  if (!file_.opened) return;
+  // Images the reader cannot reach were never seen.
+  const bool unreached = end.unreadImagesOffset >= 0;
+  if (unreached) {
+    const facts::FileError past{
+        facts::FileError::Code::kImagesPast2GiB, end.unreadImagesOffset, {}, {}};
+    complainer_.Complain(
+        path_, "%s", {console::TextOutput::Text(report::FileErrorWords(past, err_.messages()))});
+  }
+  // Nor was what a stream held past the limit, or past a failed copy.
+  if (end.streamProblem) {
+    const facts::FileEnd stream{std::nullopt, end.streamProblem, -1};
+    complainer_.Complain(
+        path_, "%s",
+        {console::TextOutput::Text(report::FileErrorWords(*stream.Error(), err_.messages()))});
+  }
+  if (end.firstReadError) status_ = 1;
+  // A person who gave a file in which nothing was found learns where to look.
+  // The lines above, if any, have said what kept images from being seen.
+  if (!recognised_ && !end.firstReadError && !unreached && !end.streamProblem) {
+    const console::TextOutput::Piece again = console::TextOutput::Echoed(path_);
+    if (file_.problem) {
+      // TRANSLATORS: after "d88cut: FILE: "; the argument is FILE again.
+      complainer_.Complain(path_, err_.Tr("not a D88 file (d88info %s shows why)"), {again});
+    } else {
+      complainer_.Complain(path_,
+                           // TRANSLATORS: after "d88cut: FILE: ": no disk image of the file is
+                           // one of the set d88cut cuts; the argument is FILE again.
+                           err_.Tr("no image is Disk A or Disk B (d88info %s shows why)"), {again});
+    }
+  }
+}
+
+}  // namespace cutter

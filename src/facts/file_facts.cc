@@ -1,0 +1,196 @@
+#include "facts/file_facts.h"
+
+#include <utility>
+
+#include "d88reader/track_records.h"
+
+namespace facts {
+namespace {
+
+using catalogue::kBootSector;
+using catalogue::kBootTrack;
+using catalogue::kSectorBytes;
+using catalogue::kSizeCode;
+
+// Why the selected disk, whose boot sector read gave `boot` and recognised
+// nothing, is no disk of the set. Only when that read found no sector does
+// this read more: it walks track 0 for a sector 1 of another size that a
+// read of its own ID would find. Read errors go to `note`.
+template <typename Note>
+NotRecognised NotRecognisedOf(d88::D88Reader& reader, const catalogue::BootSector& boot,
+                              Note note) {
+  if (boot.delivered >= kSectorBytes) return {NotRecognised::Why::kNoMark, boot.delivered};
+  if (boot.delivered > 0) return {NotRecognised::Why::kShortBootSector, boot.delivered};
+  // Disks of other systems have a sector 1 of 128 or 1024 bytes where this
+  // set's disks have one of 256: that is no damage, and worth telling apart.
+  d88::TrackRecordWalk walk(reader, kBootTrack);
+  NotRecognised reason{NotRecognised::Why::kNoBootSector, 0};
+  for (d88::TrackRecord record; walk.Next(record);) {
+    if (record.c != catalogue::CylinderOf(kBootTrack) ||
+        record.h != catalogue::HeadOf(kBootTrack) || record.r != kBootSector ||
+        record.n == kSizeCode) {
+      continue;
+    }
+    // The walk goes on past a record whose count ends a read's walk: a
+    // sector past it is none a read finds.
+    const d88::SectorStatus found =
+        reader.GetSectorStatus(kBootTrack, record.c, record.h, record.r, record.n);
+    note(found.error);
+    if (found.status < 0) break;
+    // A record whose data is 256 bytes all the same is only an odd ID.
+    if (record.dataSize == kSectorBytes) break;
+    reason = {NotRecognised::Why::kBootSectorSize, record.dataSize};
+    break;
+  }
+  note(walk.Error());
+  return reason;
+}
+
+std::int32_t PresentTracks(const d88::D88Reader& reader) {
+  std::int32_t tracks = 0;
+  for (std::int32_t track = 0; track < d88::kTrackCount; ++track)
+    tracks += reader.HasTrack(track) ? 1 : 0;
+  return tracks;
+}
+
+}  // namespace
+
+FileError OpenFailure(const d88::OpenError& error) {
+  if (error.code == d88::OpenError::Code::kScratchFile) {
+    return {FileError::Code::kScratchFile, std::nullopt, error.system, error.folder};
+  }
+  return {FileError::Code::kCannotOpen, std::nullopt, error.system, {}};
+}
+
+std::optional<FileError> FileEnd::Error() const {
+  if (firstReadError) {
+    return FileError{FileError::Code::kReadError, firstReadError->offset, firstReadError->system,
+                     {}};
+  }
+  switch (streamProblem.code) {
+    case d88::StreamProblem::Code::kNone:
+      break;
+    case d88::StreamProblem::Code::kPastLimit:
+      return FileError{FileError::Code::kStreamPastLimit, streamProblem.limit, {}, {}};
+    case d88::StreamProblem::Code::kCopyFailed:
+      return FileError{FileError::Code::kStreamCopyFailed, std::nullopt, streamProblem.system, {}};
+  }
+  if (unreadImagesOffset >= 0) {
+    return FileError{FileError::Code::kImagesPast2GiB, unreadImagesOffset, {}, {}};
+  }
+  return std::nullopt;
+}
+
+void Examiner::Note(const std::optional<d88::ReadError>& error) {
+  if (!error) return;
+  latest_ = error;
+  if (!first_) first_ = error;
+}
+
+bool Examiner::Open(Source& source) {
+  switch (source.kind) {
+    case Source::Kind::kStandardInput:
+      return reader_.OpenStandardInput();
+    case Source::Kind::kFile:
+      return reader_.Open(std::move(source.file));
+    case Source::Kind::kStream:
+      return reader_.Open(std::move(source.stream));
+    case Source::Kind::kPath:
+      break;
+  }
+  return reader_.Open(source.name.c_str());
+}
+
+bool Examiner::Examine(Source source, FileSink& sink) {
+  first_.reset();
+  FileFacts file;
+  file.name = source.name;
+  if (!Open(source)) {
+    file.openError = reader_.GetOpenError();
+    sink.BeginFile(file);
+    return false;
+  }
+  file.opened = true;
+  file.format = reader_.GetFileFormat();
+  file.problem = reader_.GetFormatProblem();
+  file.diskCount = reader_.GetDiskCount();
+  file.imagesExamined = !file.problem || options_.imagesOfNoD88File ? file.diskCount : 0;
+  file.indexError = reader_.GetIndexError();
+  Note(file.indexError);
+  sink.BeginFile(file);
+
+  ImageFacts image;
+  for (std::int32_t index = 0; index < file.imagesExamined && !sink.Stopped(); ++index) {
+    latest_.reset();
+    ExamineImage(index, image);
+    sink.Image(image);
+    if (image.selected && options_.tracks) WalkTracks(sink);
+    sink.EndImage(image, latest_);
+  }
+
+  FileEnd end;
+  end.firstReadError = first_;
+  end.streamProblem = reader_.GetStreamProblem();
+  end.unreadImagesOffset = reader_.GetUnreadImagesOffset();
+  sink.EndFile(end);
+  reader_.Close();
+  return true;
+}
+
+void Examiner::ExamineImage(std::int32_t index, ImageFacts& image) {
+  image = ImageFacts{};
+  image.index = index;
+  d88::ReadOutcome selected = reader_.SelectDisk(index);
+  Note(selected.error);
+  image.selected = selected.done;
+  image.selectError = std::move(selected.error);
+  if (!image.selected) return;
+
+  image.offset = reader_.GetDiskStart();
+  image.size = reader_.GetDiskSize();
+  image.media = reader_.GetMediaType();
+  image.writeProtect = reader_.GetWriteProtect();
+  image.name = reader_.GetDiskName();
+  image.presentTracks = PresentTracks(reader_);
+  image.tableEntries = reader_.GetTrackTableEntries();
+  image.format = reader_.GetFileFormat();
+
+  image.boot = catalogue::ReadBootSector(reader_, boot_);
+  Note(image.boot.error);
+  if (image.boot.disk == nullptr) {
+    image.notRecognised = NotRecognisedOf(
+        reader_, image.boot, [this](const std::optional<d88::ReadError>& error) { Note(error); });
+  }
+  if (image.boot.delivered > 0) {
+    const d88::SectorStatus boot = catalogue::BootSectorStatus(reader_);
+    Note(boot.error);
+    if (boot.status >= 0 && d88::IsBadStatus(static_cast<std::uint8_t>(boot.status))) {
+      image.badBootStatus = boot.status;
+    }
+  }
+  if (image.boot.disk == nullptr) return;
+
+  const std::span<const catalogue::CutEntry> table = image.boot.disk->table;
+  if (runBuffers_.size() < table.size()) runBuffers_.resize(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const catalogue::CutEntry& entry = table[i];
+    std::vector<std::uint8_t>& buffer = runBuffers_[i];
+    buffer.assign(static_cast<std::size_t>(catalogue::RunBytes(entry)), 0);
+    RunFacts run;
+    run.entry = &entry;
+    run.outcome = catalogue::CutRun(reader_, entry, buffer);
+    Note(run.outcome.readError);
+    run.bytes = buffer;
+    image.runs.push_back(std::move(run));
+  }
+}
+
+void Examiner::WalkTracks(FileSink& sink) {
+  for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
+    if (!reader_.HasTrack(track)) continue;
+    Note(map_.Walk(reader_, track));
+    sink.Track(TrackFacts{track, &map_});
+  }
+}
+
+}  // namespace facts
