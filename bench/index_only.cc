@@ -2,6 +2,7 @@
 // more: bench/run traces it to see what indexing alone reads from the file.
 
 #include <cstdio>
+#include <optional>
 
 #include "d88reader/d88_reader.h"
 
@@ -16,5 +17,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%d\n", static_cast<int>(reader.GetDiskCount()));
+  // A count that a read error cut short is no measure of indexing.
+  if (const std::optional<d88::ReadError>& error = reader.GetIndexError()) {
+    std::fprintf(stderr, "d88index_only: %s: read error at offset %lld\n", argv[1],
+                 static_cast<long long>(error->offset));
+    return 1;
+  }
   return 0;
 }

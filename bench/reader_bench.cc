@@ -87,6 +87,9 @@ BenchFiles& Files() {
   return files;
 }
 
+// The sector range the tool's runs step over.
+constexpr d88::SectorRange kRunRange{kFirstSector, kLastSector};
+
 // A reader with `path` open and its first disk selected, as the tool has it.
 std::unique_ptr<d88::D88Reader> OpenReader(const std::filesystem::path& path,
                                            benchmark::State& state) {
@@ -94,7 +97,6 @@ std::unique_ptr<d88::D88Reader> OpenReader(const std::filesystem::path& path,
   if (!reader->Open(path.string().c_str()) || !reader->SelectDisk(0)) {
     state.SkipWithError("cannot open the bench image");
   }
-  reader->SetSectorRange(kFirstSector, kLastSector);
   return reader;
 }
 
@@ -103,7 +105,7 @@ void ReadSectorOnStandardTrack(benchmark::State& state) {
   const std::unique_ptr<d88::D88Reader> reader = OpenReader(Files().standard, state);
   std::uint8_t sector[kSectorBytes];
   for (auto _ : state) {
-    const std::int32_t got = reader->ReadSector(0, 0, 0, r, kSizeCode, sector, kSectorBytes);
+    const std::int32_t got = reader->ReadSector(0, 0, 0, r, kSizeCode, sector, kSectorBytes).bytes;
     if (got != kSectorBytes) state.SkipWithError("sector not found");
     benchmark::DoNotOptimize(sector);
   }
@@ -124,8 +126,10 @@ void ReadCatalogueRun(benchmark::State& state, const CutEntry* entry) {
   static std::uint8_t sectorBuffer[kSectorBufferSize];
   for (auto _ : state) {
     const std::int32_t got =
-        reader->ReadSectors(entry->track, CylinderOf(entry->track), HeadOf(entry->track),
-                            entry->sector, kSizeCode, sectorBuffer, total);
+        reader
+            ->ReadSectors(entry->track, CylinderOf(entry->track), HeadOf(entry->track),
+                          entry->sector, kSizeCode, sectorBuffer, total, kRunRange)
+            .bytes;
     if (got != total) state.SkipWithError("run cut short");
     benchmark::DoNotOptimize(sectorBuffer);
   }
@@ -158,7 +162,8 @@ void WalkLongTrackInFile(benchmark::State& state) {
   std::int32_t track = kLongTrackIndex;
   for (auto _ : state) {
     const std::int32_t got =
-        reader->ReadSector(track, wanted.c, wanted.h, wanted.r, wanted.n, sector, kSectorBytes);
+        reader->ReadSector(track, wanted.c, wanted.h, wanted.r, wanted.n, sector, kSectorBytes)
+            .bytes;
     if (got != kSectorBytes) state.SkipWithError("last sector not found");
     benchmark::DoNotOptimize(sector);
     track = track == kLongTrackIndex ? kLongTrackCopyIndex : kLongTrackIndex;
@@ -174,8 +179,10 @@ void LookUpLongTrackInFile(benchmark::State& state) {
   const SectorId wanted = kLastOfLongTrack;
   std::uint8_t sector[kSectorBytes];
   for (auto _ : state) {
-    const std::int32_t got = reader->ReadSector(kLongTrackIndex, wanted.c, wanted.h, wanted.r,
-                                                wanted.n, sector, kSectorBytes);
+    const std::int32_t got = reader
+                                 ->ReadSector(kLongTrackIndex, wanted.c, wanted.h, wanted.r,
+                                              wanted.n, sector, kSectorBytes)
+                                 .bytes;
     if (got != kSectorBytes) state.SkipWithError("last sector not found");
     benchmark::DoNotOptimize(sector);
   }
@@ -191,7 +198,7 @@ void ListLongTrackIds(benchmark::State& state) {
   std::int32_t track = kLongTrackIndex;
   for (auto _ : state) {
     const std::int32_t got =
-        reader->ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size()));
+        reader->ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size())).bytes;
     if (got != static_cast<std::int32_t>(ids.size())) state.SkipWithError("IDs missing");
     benchmark::DoNotOptimize(ids.data());
     track = track == kLongTrackIndex ? kLongTrackCopyIndex : kLongTrackIndex;

@@ -45,8 +45,9 @@ install(FILES ${D88READER_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR
 install(EXPORT d88reader NAMESPACE d88reader:: FILE d88readerConfig.cmake
         DESTINATION ${D88READER_CMAKE_DIR} COMPONENT dev EXCLUDE_FROM_ALL)
 include(CMakePackageConfigHelpers)
+# The library's version (D88READER_VERSION), not the programs'.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/d88readerConfigVersion.cmake
-                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+                                 VERSION ${D88READER_VERSION} COMPATIBILITY SameMajorVersion)
 # The .pc file finds the prefix from its own place, so that it holds wherever
 # --prefix or a package puts it.
 file(RELATIVE_PATH D88READER_PKGCONFIG_TO_PREFIX /prefix/${D88READER_PKGCONFIG_DIR} /prefix)

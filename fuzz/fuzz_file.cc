@@ -115,7 +115,7 @@ d88test::Faults FaultsOf(const std::uint8_t* data, std::size_t size, std::int64_
 }
 
 std::int32_t LayoutFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                                std::string& error) {
+                                d88::SystemError& error) {
   const std::int32_t got = d88test::ReadLength(faults_, layout_.size(), offset, length, error);
   if (got > 0) layout_.Copy(offset, dest, got);
   return got;

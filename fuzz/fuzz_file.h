@@ -29,7 +29,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -80,7 +79,7 @@ class LayoutFile : public d88::RandomAccessFile {
  public:
   LayoutFile(const FileLayout& layout, d88test::Faults faults) : layout_(layout), faults_(faults) {}
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override;
+                      d88::SystemError& error) override;
   std::int64_t Size() const override { return faults_.knownSize ? layout_.size() : -1; }
 
  private:

@@ -13,7 +13,9 @@
 // (fuzz/fuzz_file.h: perhaps a large sparse layout), once as it is and once
 // with the faults the input asks for: a read error or a short read may cost
 // bytes, never change them. Every result with faults is a prefix of the one
-// without, and a read error is counted only where the bad stretch is. What
+// without, and a read error is counted only where the bad stretch is; each
+// call returns the first read error it met, the one its reporter heard of
+// first during it, and none when the reporter heard of none. What
 // the reader judges the file to be is what the rule says of its first bytes
 // and its size, whether the reader knows the size or learns it by reading;
 // a raw 2D image's sectors are its bytes.
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,21 +77,26 @@ std::int32_t SectorBytes(std::int32_t n) {
 void CheckReadSector(d88::D88Reader& reader, std::int32_t track, std::int32_t c, std::int32_t h,
                      std::int32_t r, std::int32_t n, std::int32_t maxLength) {
   Bytes dest = CanaryBuffer(maxLength);
-  const std::int32_t got = reader.ReadSector(track, c, h, r, n, dest.data(), maxLength);
+  const d88::ReadResult read = reader.ReadSector(track, c, h, r, n, dest.data(), maxLength);
+  fuzz::Check(!read.error, "a file on disk meets no read error");
+  const std::int32_t got = read.bytes;
   fuzz::Check(got >= 0 && got <= std::max(maxLength, 0), "ReadSector result within 0..maxLength");
   fuzz::Check(UntouchedFrom(dest, got), "ReadSector leaves dest past its result untouched");
 
   // The index of the track agrees with the walk: the same read gives the
   // same bytes again.
   Bytes again = CanaryBuffer(maxLength);
-  fuzz::Check(reader.ReadSector(track, c, h, r, n, again.data(), maxLength) == got,
+  fuzz::Check(reader.ReadSector(track, c, h, r, n, again.data(), maxLength).bytes == got,
               "ReadSector repeats its result");
   fuzz::Check(again == dest, "ReadSector repeats its bytes");
 }
 
-void CheckReadSectors(d88::D88Reader& reader, const Arguments& a) {
+void CheckReadSectors(d88::D88Reader& reader, const Arguments& a, d88::SectorRange range) {
   Bytes dest = CanaryBuffer(a.total);
-  const std::int32_t got = reader.ReadSectors(a.track, a.c, a.h, a.r, a.n, dest.data(), a.total);
+  const d88::ReadResult read =
+      reader.ReadSectors(a.track, a.c, a.h, a.r, a.n, dest.data(), a.total, range);
+  fuzz::Check(!read.error, "a file on disk meets no read error");
+  const std::int32_t got = read.bytes;
   fuzz::Check(got >= 0 && got <= std::max(a.total, 0), "ReadSectors result within 0..total");
 
   const std::int32_t sectorBytes = SectorBytes(a.n);
@@ -109,9 +117,9 @@ void CheckReadSectors(d88::D88Reader& reader, const Arguments& a) {
   const std::int32_t firstChunk = std::min(sectorBytes, a.total);
   if (got >= firstChunk && firstChunk > 0) {
     Bytes first = CanaryBuffer(firstChunk);
-    fuzz::Check(
-        reader.ReadSector(a.track, a.c, a.h, a.r, a.n, first.data(), firstChunk) == firstChunk,
-        "ReadSectors' first sector is found by ReadSector");
+    fuzz::Check(reader.ReadSector(a.track, a.c, a.h, a.r, a.n, first.data(), firstChunk).bytes ==
+                    firstChunk,
+                "ReadSectors' first sector is found by ReadSector");
     fuzz::Check(std::equal(first.begin(), first.end(), dest.begin()),
                 "ReadSectors' first sector holds ReadSector's bytes");
   }
@@ -119,7 +127,9 @@ void CheckReadSectors(d88::D88Reader& reader, const Arguments& a) {
 
 void CheckReadSectorIds(d88::D88Reader& reader, std::int32_t track, std::int32_t length) {
   Bytes buf = CanaryBuffer(length);
-  const std::int32_t got = reader.ReadSectorIds(track, buf.data(), length);
+  const d88::ReadResult read = reader.ReadSectorIds(track, buf.data(), length);
+  fuzz::Check(!read.error, "a file on disk meets no read error");
+  const std::int32_t got = read.bytes;
   fuzz::Check(got >= 0 && got <= std::max(length, 0), "ReadSectorIds result within 0..length");
   fuzz::Check(got % d88::kSectorIdSize == 0, "ReadSectorIds writes whole IDs");
   fuzz::Check(UntouchedFrom(buf, got), "ReadSectorIds leaves buf past its result untouched");
@@ -145,10 +155,11 @@ void CheckSelection(const d88::D88Reader& reader, bool selected) {
 void CheckReadsYieldNothing(d88::D88Reader& reader, const Arguments& a, const char* state) {
   constexpr std::int32_t kLength = 4 * kBootLength;
   Bytes dest = CanaryBuffer(kLength);
-  fuzz::Check(reader.ReadSector(0, 0, 0, 1, 1, dest.data(), kLength) == 0, state);
-  fuzz::Check(reader.ReadSector(a.track, a.c, a.h, a.r, a.n, dest.data(), kLength) == 0, state);
-  fuzz::Check(reader.ReadSectors(0, 0, 0, 1, 1, dest.data(), kLength) == 0, state);
-  fuzz::Check(reader.ReadSectorIds(0, dest.data(), kLength) == 0, state);
+  fuzz::Check(reader.ReadSector(0, 0, 0, 1, 1, dest.data(), kLength).bytes == 0, state);
+  fuzz::Check(reader.ReadSector(a.track, a.c, a.h, a.r, a.n, dest.data(), kLength).bytes == 0,
+              state);
+  fuzz::Check(reader.ReadSectors(0, 0, 0, 1, 1, dest.data(), kLength).bytes == 0, state);
+  fuzz::Check(reader.ReadSectorIds(0, dest.data(), kLength).bytes == 0, state);
   fuzz::Check(UntouchedFrom(dest, 0), state);
 }
 
@@ -156,17 +167,35 @@ void ReadDisk(d88::D88Reader& reader, const Arguments& a) {
   const std::string name = reader.GetDiskName();
   const std::int32_t mediaType = reader.GetMediaType();
 
-  reader.SetSectorRange(1, 16);
   CheckReadSector(reader, 0, 0, 0, 1, 1, kBootLength);
   CheckReadSector(reader, a.track, a.c, a.h, a.r, a.n, a.maxLength);
   CheckReadSectorIds(reader, a.track, a.idLength);
-  CheckReadSectors(reader, a);
-  reader.SetSectorRange(a.firstSector, a.lastSector);
-  CheckReadSectors(reader, a);
+  CheckReadSectors(reader, a, d88::SectorRange{});
+  CheckReadSectors(reader, a, d88::SectorRange{a.firstSector, a.lastSector});
 
   fuzz::Check(name == reader.GetDiskName() && mediaType == reader.GetMediaType(),
               "reads leave the selection as it was");
 }
+
+// A reader and the read errors its reporter heard of.
+struct WatchedReader {
+  d88test::ReportedErrors reported;
+  d88::D88Reader reader{&reported};
+  std::size_t heard = 0;  // errors heard of before the call being checked
+
+  // The call just made returned `error`: the first its reporter heard of
+  // during it, or none when it heard of none.
+  void CheckReturned(const std::optional<d88::ReadError>& error) {
+    const bool heardAny = reported.errors.size() > heard;
+    fuzz::Check(error.has_value() == heardAny, "a call returns a read error when it reports one");
+    if (error && heardAny) {
+      const d88::ReadError& first = reported.errors[heard];
+      fuzz::Check(error->offset == first.offset && error->system.number == first.system.number,
+                  "a call returns the first read error it reported");
+    }
+    heard = reported.errors.size();
+  }
+};
 
 // `faulty` delivered a prefix of what `sound` delivered: `got` bytes of
 // `bytes` against `soundGot` of `soundBytes`.
@@ -178,33 +207,43 @@ void CheckPrefix(std::int32_t got, const Bytes& bytes, std::int32_t soundGot,
 
 // The reads of ReadDisk on two readers of the same layout, one of them with
 // faults.
-void CompareDisk(d88::D88Reader& sound, d88::D88Reader& faulty, const Arguments& a) {
-  for (const std::int32_t range : {0, 1}) {
-    const std::int32_t first = range == 0 ? 1 : a.firstSector;
-    const std::int32_t last = range == 0 ? 16 : a.lastSector;
-    sound.SetSectorRange(first, last);
-    faulty.SetSectorRange(first, last);
+void CompareDisk(d88::D88Reader& sound, WatchedReader& faulty, const Arguments& a) {
+  const auto prefixOf = [&faulty](const d88::ReadResult& got, const Bytes& bytes,
+                                  const d88::ReadResult& soundGot, const Bytes& soundBytes,
+                                  const char* what) {
+    faulty.CheckReturned(got.error);
+    fuzz::Check(!soundGot.error, "a file without faults meets no read error");
+    CheckPrefix(got.bytes, bytes, soundGot.bytes, soundBytes, what);
+  };
+  for (const d88::SectorRange range :
+       {d88::SectorRange{}, d88::SectorRange{a.firstSector, a.lastSector}}) {
     Bytes soundBytes = CanaryBuffer(a.total);
     Bytes bytes = CanaryBuffer(a.total);
-    CheckPrefix(faulty.ReadSectors(a.track, a.c, a.h, a.r, a.n, bytes.data(), a.total), bytes,
-                sound.ReadSectors(a.track, a.c, a.h, a.r, a.n, soundBytes.data(), a.total),
-                soundBytes, "faults cost a run bytes, never change them");
+    prefixOf(faulty.reader.ReadSectors(a.track, a.c, a.h, a.r, a.n, bytes.data(), a.total, range),
+             bytes,
+             sound.ReadSectors(a.track, a.c, a.h, a.r, a.n, soundBytes.data(), a.total, range),
+             soundBytes, "faults cost a run bytes, never change them");
   }
   Bytes soundBytes = CanaryBuffer(kBootLength);
   Bytes bytes = CanaryBuffer(kBootLength);
-  CheckPrefix(faulty.ReadSector(0, 0, 0, 1, 1, bytes.data(), kBootLength), bytes,
-              sound.ReadSector(0, 0, 0, 1, 1, soundBytes.data(), kBootLength), soundBytes,
-              "faults cost a boot sector bytes, never change them");
+  prefixOf(faulty.reader.ReadSector(0, 0, 0, 1, 1, bytes.data(), kBootLength), bytes,
+           sound.ReadSector(0, 0, 0, 1, 1, soundBytes.data(), kBootLength), soundBytes,
+           "faults cost a boot sector bytes, never change them");
   soundBytes = CanaryBuffer(a.maxLength);
   bytes = CanaryBuffer(a.maxLength);
-  CheckPrefix(faulty.ReadSector(a.track, a.c, a.h, a.r, a.n, bytes.data(), a.maxLength), bytes,
-              sound.ReadSector(a.track, a.c, a.h, a.r, a.n, soundBytes.data(), a.maxLength),
-              soundBytes, "faults cost a sector bytes, never change them");
+  prefixOf(faulty.reader.ReadSector(a.track, a.c, a.h, a.r, a.n, bytes.data(), a.maxLength), bytes,
+           sound.ReadSector(a.track, a.c, a.h, a.r, a.n, soundBytes.data(), a.maxLength),
+           soundBytes, "faults cost a sector bytes, never change them");
   soundBytes = CanaryBuffer(a.idLength);
   bytes = CanaryBuffer(a.idLength);
-  CheckPrefix(faulty.ReadSectorIds(a.track, bytes.data(), a.idLength), bytes,
-              sound.ReadSectorIds(a.track, soundBytes.data(), a.idLength), soundBytes,
-              "faults cost a list of IDs entries, never change them");
+  prefixOf(faulty.reader.ReadSectorIds(a.track, bytes.data(), a.idLength), bytes,
+           sound.ReadSectorIds(a.track, soundBytes.data(), a.idLength), soundBytes,
+           "faults cost a list of IDs entries, never change them");
+  const d88::SectorStatus status = faulty.reader.GetSectorStatus(a.track, a.c, a.h, a.r, a.n);
+  faulty.CheckReturned(status.error);
+  fuzz::Check(status.status == sound.GetSectorStatus(a.track, a.c, a.h, a.r, a.n).status ||
+                  (status.status == -1 && status.error),
+              "faults change no sector's status, unless a read error hid the sector");
 }
 
 bool SameJudgement(const d88::D88Reader& reader, const d88::FileJudgement& judgement) {
@@ -231,7 +270,7 @@ void CheckJudgement(const fuzz::FileLayout& layout, d88::D88Reader& sound,
   if (faults.badFrom < 0)
     fuzz::Check(SameJudgement(faulty, judgement), "short reads and an unknown size judge alike");
   if (judgement.format != d88::FileFormat::kRaw2D) return;
-  fuzz::Check(sound.GetDiskCount() == 1 && sound.SelectDisk(0), "a raw 2D image is one disk");
+  fuzz::Check(sound.GetDiskCount() == 1 && sound.SelectDisk(0).done, "a raw 2D image is one disk");
   const std::int32_t track = (a.track & 0x7FFFFFFF) % d88::kRaw2DTracks;
   const std::int32_t r = (a.r & 0x7FFFFFFF) % d88::kRaw2DSectors + 1;
   Bytes sector(d88::kRaw2DSectorSize);
@@ -239,7 +278,8 @@ void CheckJudgement(const fuzz::FileLayout& layout, d88::D88Reader& sound,
   layout.Copy((track * d88::kRaw2DSectors + r - 1) * std::int64_t{d88::kRaw2DSectorSize},
               raw.data(), d88::kRaw2DSectorSize);
   fuzz::Check(sound.ReadSector(track, track >> 1, track & 1, r, d88::kRaw2DSizeCode, sector.data(),
-                               d88::kRaw2DSectorSize) == d88::kRaw2DSectorSize &&
+                               d88::kRaw2DSectorSize)
+                          .bytes == d88::kRaw2DSectorSize &&
                   sector == raw,
               "a raw 2D image's sector is its bytes");
 }
@@ -247,43 +287,49 @@ void CheckJudgement(const fuzz::FileLayout& layout, d88::D88Reader& sound,
 void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments& a) {
   const fuzz::FileLayout layout = fuzz::FileLayout::Of(data, size);
   const d88test::Faults faults = fuzz::FaultsOf(data, size, layout.size());
-  d88::D88Reader sound;
-  d88::D88Reader faulty;
   d88test::ReportedErrors soundErrors;
-  d88test::ReportedErrors faultyErrors;
-  sound.SetReporter(&soundErrors);
-  faulty.SetReporter(&faultyErrors);
+  d88::D88Reader sound(&soundErrors);
+  WatchedReader faulty;
   fuzz::Check(sound.Open(std::make_unique<fuzz::LayoutFile>(layout, d88test::Faults{})),
               "Open succeeds on a file in memory");
-  fuzz::Check(faulty.Open(std::make_unique<fuzz::LayoutFile>(layout, faults)),
+  fuzz::Check(faulty.reader.Open(std::make_unique<fuzz::LayoutFile>(layout, faults)),
               "Open succeeds on a failing file in memory");
-  CheckJudgement(layout, sound, faulty, faults, a);
+  fuzz::Check(!sound.GetIndexError(), "a file without faults is indexed without a read error");
+  faulty.CheckReturned(faulty.reader.GetIndexError());
+  CheckJudgement(layout, sound, faulty.reader, faults, a);
   // A read error that keeps the judgement from being made reads a raw 2D
   // image as the D88 file it is not: nothing to compare.
-  if (faulty.GetFileFormat() != sound.GetFileFormat()) {
-    fuzz::Check(!faultyErrors.errors.empty(), "only a read error changes how a file is read");
+  if (faulty.reader.GetFileFormat() != sound.GetFileFormat()) {
+    fuzz::Check(!faulty.reported.errors.empty(), "only a read error changes how a file is read");
     return;
   }
-  const std::int32_t count = faulty.GetDiskCount();
+  const std::int32_t count = faulty.reader.GetDiskCount();
   fuzz::Check(count <= sound.GetDiskCount(), "faults find no image that is not there");
+  fuzz::Check(count == sound.GetDiskCount() || faulty.reader.GetIndexError(),
+              "only a read error leaves images unindexed");
   const std::int32_t chosen = count > 0 ? a.chosenDisk % count : 0;
   for (const std::int32_t index : {0, chosen, count - 1}) {
-    if (index < 0 || !faulty.SelectDisk(index)) continue;
-    fuzz::Check(sound.SelectDisk(index), "faults select no image that cannot be selected");
-    fuzz::Check(std::strcmp(sound.GetDiskName(), faulty.GetDiskName()) == 0 &&
-                    sound.GetMediaType() == faulty.GetMediaType() &&
-                    sound.GetDiskSize() == faulty.GetDiskSize(),
+    if (index < 0) continue;
+    const d88::ReadOutcome selected = faulty.reader.SelectDisk(index);
+    faulty.CheckReturned(selected.error);
+    if (!selected) continue;
+    fuzz::Check(sound.SelectDisk(index).done, "faults select no image that cannot be selected");
+    fuzz::Check(std::strcmp(sound.GetDiskName(), faulty.reader.GetDiskName()) == 0 &&
+                    sound.GetMediaType() == faulty.reader.GetMediaType() &&
+                    sound.GetDiskSize() == faulty.reader.GetDiskSize(),
                 "faults change no header that was read");
     CompareDisk(sound, faulty, a);
   }
   fuzz::Check(soundErrors.errors.empty(), "a file without faults has no read error");
   if (faults.badFrom < 0) {
-    fuzz::Check(faultyErrors.errors.empty(), "short reads are no read errors");
+    fuzz::Check(faulty.reported.errors.empty(), "short reads are no read errors");
   }
-  for (const auto& [offset, reason] : faultyErrors.errors) {
-    fuzz::Check(offset >= faults.badFrom && offset < faults.badTo,
+  for (const d88::ReadError& error : faulty.reported.errors) {
+    fuzz::Check(error.offset >= faults.badFrom && error.offset < faults.badTo,
                 "a read error is where the bad stretch is");
-    fuzz::Check(reason == d88test::kBadReadReason, "a read error keeps the system's words");
+    fuzz::Check(error.system.number == d88test::kBadRead.number &&
+                    error.system.native == d88test::kBadRead.native,
+                "a read error keeps the system's error");
   }
 }
 
@@ -304,14 +350,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckReadsYieldNothing(reader, a, "no disk selected after Open: reads yield nothing");
 
   for (const std::int32_t outside : {-1, count, count + 1, d88::kMaxDisks}) {
-    fuzz::Check(!reader.SelectDisk(outside), "SelectDisk out of range fails");
+    const d88::ReadOutcome selected = reader.SelectDisk(outside);
+    fuzz::Check(!selected && !selected.error, "SelectDisk out of range fails, reading nothing");
     CheckSelection(reader, false);
     CheckReadsYieldNothing(reader, a, "a failed selection reads nothing");
   }
 
   const std::int32_t chosen = count > 0 ? a.chosenDisk % count : 0;
   for (std::int32_t index = 0; index < count; ++index) {
-    const bool selected = reader.SelectDisk(index);
+    const d88::ReadOutcome outcome = reader.SelectDisk(index);
+    fuzz::Check(!outcome.error, "a file on disk meets no read error");
+    const bool selected = outcome.done;
     CheckSelection(reader, selected);
     if (!selected) {
       CheckReadsYieldNothing(reader, a, "a failed selection reads nothing");
@@ -322,9 +371,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (index == 0 || index == chosen || index == count - 1) ReadDisk(reader, a);
   }
 
-  fuzz::Check(reader.Open(nullptr), "Open(nullptr) succeeds");
-  fuzz::Check(reader.GetDiskCount() == 0, "Open(nullptr) leaves no disk");
-  fuzz::Check(reader.GetMediaType() == -1, "Open(nullptr) leaves media type -1");
+  fuzz::Check(!reader.GetIndexError(), "a file on disk is indexed without a read error");
+  // Open(nullptr) and Close alike leave nothing of the file.
+  if (a.chosenDisk & 1) {
+    fuzz::Check(reader.Open(nullptr), "Open(nullptr) succeeds");
+  } else {
+    reader.Close();
+  }
+  fuzz::Check(reader.GetDiskCount() == 0, "closing leaves no disk");
+  CheckSelection(reader, false);
   fuzz::Check(!reader.SelectDisk(0), "SelectDisk fails without a file");
   CheckReadsYieldNothing(reader, a, "a closed reader reads nothing");
 

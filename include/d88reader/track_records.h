@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <utility>
 
 #include "d88_format.h"
 #include "d88_reader.h"
@@ -76,8 +75,11 @@ class TrackRecordWalk {
     // A walk that has ended asks the reader no more: finding the end again
     // could walk the track again.
     if (ended_) return false;
-    ReadOutcome read = reader_.ReadTrackRecord(track_, walked_, record);
-    if (read.error && !error_) error_ = std::move(read.error);
+    const ReadOutcome read = reader_.ReadTrackRecord(track_, walked_, record);
+    if (read.error && !met_) {
+      met_ = true;
+      error_ = *read.error;
+    }
     if (!read) {
       ended_ = true;
       return false;
@@ -91,14 +93,20 @@ class TrackRecordWalk {
   /// The first read error the walk met, if one did: a record's data that
   /// could not be measured (TrackRecord::held), or the end of the walk, past
   /// which the track may hold records.
-  const std::optional<ReadError>& Error() const { return error_; }
+  std::optional<ReadError> Error() const {
+    return met_ ? std::optional<ReadError>(error_) : std::nullopt;
+  }
 
  private:
   D88Reader& reader_;
   std::int32_t track_;
   std::int32_t walked_ = 0;
   bool ended_ = false;
-  std::optional<ReadError> error_;
+  // A flag and an error rather than an optional member: GCC 12 warns that
+  // such a member of a walk on the caller's stack may be read uninitialized
+  // after the inlined Next, in every program that checks Error().
+  bool met_ = false;
+  ReadError error_;
 };
 
 /// How many entries of a track table are the table. Some tools write 160

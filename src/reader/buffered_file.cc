@@ -97,6 +97,7 @@ void BufferedFile::Close() {
   openError_ = d88::OpenError();
   readFailed_ = false;
   error_.reset();
+  reportedAny_ = false;
 }
 
 const d88::StreamProblem& BufferedFile::StreamProblem() const {
@@ -124,7 +125,14 @@ std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, st
         readFailed_ = true;
         const ReadError error{offset + done, reason};
         if (!error_) error_ = error;
-        if (reporter_ != nullptr) reporter_->Report(error);
+        const bool metAgain = reportedAny_ && lastReported_.offset == error.offset &&
+                              lastReported_.system.number == error.system.number &&
+                              lastReported_.system.native == error.system.native;
+        if (!metAgain) {
+          reportedAny_ = true;
+          lastReported_ = error;
+          if (reporter_ != nullptr) reporter_->Report(error);
+        }
       }
       break;
     }

@@ -83,10 +83,13 @@ class BufferedFile {
   // kStreamLimit.
   void SetStreamLimit(std::int64_t bytes) { streamLimit_ = bytes; }
 
-  // The first read error met since the last call, which forgets it.
+  // The first read error met since the last call, which forgets it. The
+  // reader calls it at the end of each of its calls that read: an error
+  // met again after it is reported again.
   std::optional<ReadError> TakeError() {
     std::optional<ReadError> error;
     error.swap(error_);
+    reportedAny_ = false;
     return error;
   }
 
@@ -162,6 +165,11 @@ class BufferedFile {
   d88::OpenError openError_;
   bool readFailed_ = false;
   std::optional<ReadError> error_;  // the first since TakeError
+  // The error reported last since TakeError, if any: one call meets the
+  // same error more than once (Open, judging the file and then indexing
+  // it), and the reporter hears of it once.
+  bool reportedAny_ = false;
+  ReadError lastReported_;
   D88Reader::Reporter* reporter_;
 };
 

@@ -2,22 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#include <sys/resource.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "d88reader/memory_file.h"
@@ -87,12 +77,12 @@ const std::vector<std::uint8_t> kThreeBuffersAndABit =
     Counting(3 * d88::BufferedFile::kBufferSize + 123);
 
 TEST(BufferedFileTest, ReadsAnyStretchAsInTheFile) {
-  d88::BufferedFile file;
   d88test::ReportedErrors reported;
-  file.SetReporter(&reported);
+  d88::BufferedFile file(&reported);
   ASSERT_TRUE(file.Open(std::make_unique<d88::MemoryFile>(kThreeBuffersAndABit)));
   ExpectStretchesOf(file, kThreeBuffersAndABit);
-  EXPECT_EQ(file.StreamProblem(), "");
+  EXPECT_FALSE(file.StreamProblem());
+  EXPECT_FALSE(file.TakeError());
   EXPECT_EQ(reported.errors.size(), 0u);
 }
 
@@ -101,9 +91,8 @@ TEST(BufferedFileTest, ReadsAnyStretchAsInTheFile) {
 TEST(BufferedFileTest, ShortReadsAreContinued) {
   for (const bool knownSize : {true, false}) {
     SCOPED_TRACE(knownSize ? "size known" : "size unknown");
-    d88::BufferedFile file;
     d88test::ReportedErrors reported;
-    file.SetReporter(&reported);
+    d88::BufferedFile file(&reported);
     d88test::Faults faults;
     faults.longestRead = 512;
     faults.knownSize = knownSize;
@@ -149,9 +138,8 @@ TEST(BufferedFileTest, ReadErrorIsNotTheEnd) {
     d88test::Faults faults;
     faults.badFrom = c.badFrom;
     faults.badTo = c.badTo;
-    d88::BufferedFile file;
     d88test::ReportedErrors reported;
-    file.SetReporter(&reported);
+    d88::BufferedFile file(&reported);
     ASSERT_TRUE(file.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
     std::vector<std::uint8_t> dest(static_cast<std::size_t>(c.length));
     file.Seek(c.offset);
@@ -160,10 +148,13 @@ TEST(BufferedFileTest, ReadErrorIsNotTheEnd) {
     EXPECT_EQ(file.ReadFailed(), c.errorOffset >= 0);
     if (c.errorOffset < 0) {
       EXPECT_EQ(reported.errors.size(), 0u);
+      EXPECT_FALSE(file.TakeError());
     } else {
       ASSERT_EQ(reported.errors.size(), 1u);
-      EXPECT_EQ(reported.errors[0].first, c.errorOffset);
-      EXPECT_EQ(reported.errors[0].second, d88test::kBadReadReason);
+      EXPECT_EQ(d88test::ErrorOf(reported.errors[0]), d88test::BadReadAt(c.errorOffset));
+      // The error is kept for the reader's call to return, once.
+      EXPECT_EQ(d88test::ErrorOf(file.TakeError()), d88test::BadReadAt(c.errorOffset));
+      EXPECT_FALSE(file.TakeError());
     }
     // Records and exact reads tell the same.
     file.Seek(c.offset);
@@ -194,34 +185,12 @@ TEST(BufferedFileTest, ReadRecordNeedsEveryByte) {
   EXPECT_EQ(file.ReadRecord(d88::BufferedFile::kBufferSize + 1), nullptr);
 }
 
-TEST(BufferedFileTest, OpenFailsForMissingFileDirectoryAndNull) {
-  d88test::ScratchDir dir;
-  d88::BufferedFile file;
-  // The system's own words, which on Windows are its own messages.
-  EXPECT_FALSE(file.Open((dir / "missing").string().c_str()));
-#ifdef _WIN32
-  EXPECT_NE(file.OpenError(), "");
-#else
-  EXPECT_EQ(file.OpenError(), std::strerror(ENOENT));
-#endif
-  EXPECT_FALSE(file.Open(dir.path().string().c_str()));
-#ifdef _WIN32
-  EXPECT_NE(file.OpenError(), "");
-#else
-  EXPECT_EQ(file.OpenError(), std::strerror(EISDIR));
-#endif
-  EXPECT_FALSE(file.Open(nullptr));
-  EXPECT_FALSE(file.IsOpen());
-  std::uint8_t byte = 0;
-  EXPECT_EQ(file.Read(&byte, 1), 0);
-}
-
 // --- Streams ------------------------------------------------------------------
 
 // Zero bytes for ever, as /dev/zero through a pipe.
 class EndlessStream : public d88::SequentialFile {
  public:
-  std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string&) override {
+  std::int32_t Read(std::uint8_t* dest, std::int32_t length, d88::SystemError&) override {
     std::memset(dest, 0, static_cast<std::size_t>(length));
     return length;
   }
@@ -233,7 +202,7 @@ class MemoryScratchFile : public d88::ScratchFile {
  public:
   explicit MemoryScratchFile(std::int64_t room = INT64_MAX) : room_(room) {}
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string&) override {
+                      d88::SystemError&) override {
     const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
     if (offset >= size) return 0;
     const std::int32_t count =
@@ -242,9 +211,9 @@ class MemoryScratchFile : public d88::ScratchFile {
     return count;
   }
   bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
-               std::string& error) override {
+               d88::SystemError& error) override {
     if (offset + length > room_) {
-      error = std::strerror(EFBIG);
+      error = d88::SystemError{EFBIG, EFBIG};
       return false;
     }
     if (bytes_.size() < static_cast<std::size_t>(offset + length))
@@ -262,7 +231,7 @@ TEST(ImageFileStreamTest, ReadsAnyStretchAsTheFileDoes) {
   d88::BufferedFile file;
   ASSERT_TRUE(file.OpenStream(std::make_unique<d88::MemoryStream>(kThreeBuffersAndABit)));
   ExpectStretchesOf(file, kThreeBuffersAndABit);
-  EXPECT_EQ(file.StreamProblem(), "");
+  EXPECT_FALSE(file.StreamProblem());
 }
 
 TEST(ImageFileStreamTest, ReadsEndAtTheLimit) {
@@ -296,8 +265,11 @@ TEST(ImageFileStreamTest, ReadsEndAtTheLimit) {
     const std::int32_t got = file.Read(dest.data(), 20);
     EXPECT_EQ(got, std::min<std::int64_t>(10, static_cast<std::int64_t>(c.size) - (kLimit - 10)));
     EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + got, bytes.begin() + (kLimit - 10)));
-    EXPECT_EQ(file.StreamProblem(),
-              c.limitReached ? "only the first 100000 bytes of a stream are read" : "");
+    const d88::StreamProblem& problem = file.StreamProblem();
+    EXPECT_EQ(problem.code, c.limitReached ? d88::StreamProblem::Code::kPastLimit
+                                           : d88::StreamProblem::Code::kNone);
+    EXPECT_EQ(problem.limit, c.limitReached ? kLimit : 0);
+    EXPECT_FALSE(problem.system);
   }
 }
 
@@ -305,9 +277,8 @@ TEST(ImageFileStreamTest, ReadsEndAtTheLimit) {
 // a read error, not an end.
 TEST(ImageFileStreamTest, BrokenStreamIsAReadError) {
   const std::vector<std::uint8_t> bytes = Counting(5000);
-  d88::BufferedFile file;
   d88test::ReportedErrors reported;
-  file.SetReporter(&reported);
+  d88::BufferedFile file(&reported);
   ASSERT_TRUE(
       file.OpenStream(std::make_unique<d88test::FaultyStream>(bytes, /*failAtEnd=*/true, 1000)));
   std::vector<std::uint8_t> dest(100);
@@ -318,8 +289,9 @@ TEST(ImageFileStreamTest, BrokenStreamIsAReadError) {
   EXPECT_EQ(file.Read(dest.data(), 100), 50);
   EXPECT_TRUE(file.ReadFailed());
   ASSERT_EQ(reported.errors.size(), 1u);
-  EXPECT_EQ(reported.errors[0].first, 5000);
-  EXPECT_EQ(reported.errors[0].second, d88test::kBadReadReason);
+  EXPECT_EQ(d88test::ErrorOf(reported.errors[0]), d88test::BadReadAt(5000));
+  // A stream that broke is no stream left unread.
+  EXPECT_FALSE(file.StreamProblem());
 }
 
 // A copy that cannot be written ends the stream there; what was copied stays
@@ -330,10 +302,11 @@ TEST(ImageFileStreamTest, CopyThatCannotBeWrittenEndsTheStream) {
                          std::make_unique<MemoryScratchFile>(kRoom),
                          d88::BufferedFile::kStreamLimit);
   std::vector<std::uint8_t> dest(16);
-  std::string error;
+  d88::SystemError error;
   EXPECT_EQ(spool.ReadAt(kRoom, dest.data(), 16, error), 0);
-  EXPECT_EQ(spool.Problem(),
-            std::string("cannot copy the stream to a temporary file: ") + std::strerror(EFBIG));
+  EXPECT_EQ(spool.Problem().code, d88::StreamProblem::Code::kCopyFailed);
+  EXPECT_EQ(spool.Problem().system.number, EFBIG);
+  EXPECT_FALSE(error);
   EXPECT_EQ(spool.ReadAt(100, dest.data(), 16, error), 16);
   EXPECT_TRUE(std::equal(dest.begin(), dest.end(), kThreeBuffersAndABit.begin() + 100));
 }
@@ -342,32 +315,10 @@ TEST(ImageFileStreamTest, CopyThatCannotBeWrittenEndsTheStream) {
 
 #ifndef _WIN32
 
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 class PosixStreamTest : public testing::Test {
  protected:
   d88test::ScratchDir temporary_;
-  ScopedVariable tmpdir_{"TMPDIR", temporary_.path().string()};
+  d88test::ScopedVariable tmpdir_{"TMPDIR", temporary_.path().string()};
 };
 
 TEST_F(PosixStreamTest, PipeIsReadThroughACopyWithoutAName) {
@@ -375,20 +326,21 @@ TEST_F(PosixStreamTest, PipeIsReadThroughACopyWithoutAName) {
   d88::BufferedFile file;
   ASSERT_TRUE(file.Open(feeder.DevFdPath().c_str()));
   ExpectStretchesOf(file, kThreeBuffersAndABit);
-  EXPECT_EQ(file.StreamProblem(), "");
+  EXPECT_FALSE(file.StreamProblem());
   EXPECT_TRUE(std::filesystem::is_empty(temporary_.path()));
 }
 
 TEST_F(PosixStreamTest, CopyThatCannotBeMadeFailsTheOpen) {
   const std::filesystem::path missing = temporary_ / "missing";
-  const ScopedVariable tmpdir("TMPDIR", missing.string());
+  const d88test::ScopedVariable tmpdir("TMPDIR", missing.string());
   const d88test::PipeFeeder feeder(kThreeBuffersAndABit);
   d88::BufferedFile file;
   EXPECT_FALSE(file.Open(feeder.DevFdPath().c_str()));
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(file.StreamProblem(), file.OpenError());
-  EXPECT_EQ(file.OpenError(), "cannot create a temporary file in " + missing.string() +
-                                  ": No such file or directory");
+  EXPECT_EQ(file.OpenError().code, d88::OpenError::Code::kScratchFile);
+  EXPECT_EQ(file.OpenError().folder, missing.string());
+  EXPECT_EQ(file.OpenError().system.number, ENOENT);
+  EXPECT_FALSE(file.StreamProblem());
 }
 
 #endif

@@ -391,7 +391,12 @@ ReadOutcome D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position
   const std::uint8_t* header = nullptr;
   while (at.walk.Walked() <= position) {
     header = at.walk.Next(file);
-    if (header == nullptr) return {false, file.TakeError()};
+    if (header == nullptr) {
+      // A read error is no end of the track: the next call walks again, and
+      // meets it again, instead of going on from a walk that ended.
+      if (at.walk.Failed()) at.start = -1;
+      return {false, file.TakeError()};
+    }
   }
   record.c = header[kIdCOffset];
   record.h = header[kIdHOffset];

@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "d88reader/memory_file.h"
+#include "d88reader/track_records.h"
 #include "reader/coding.h"
 #include "support/faulty_file.h"
 #include "support/image_builder.h"
@@ -19,6 +28,8 @@
 
 namespace {
 
+using d88test::BadReadAt;
+using d88test::ErrorOf;
 using d88test::Image;
 using d88test::SectorPattern;
 using d88test::SectorRecord;
@@ -29,7 +40,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t kUntouched = 0xEE;
 constexpr std::int32_t kSector = 256;
 
-// Opens a reader on `bytes` in memory.
+// Opens a reader on `bytes` in memory; the reader tells reported_ of its
+// read errors.
 class ReaderTest : public testing::Test {
  protected:
   void OpenBytes(const Bytes& bytes) {
@@ -45,11 +57,12 @@ class ReaderTest : public testing::Test {
   Bytes Read(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t n,
              std::int32_t maxLength, std::int32_t* result, std::int32_t size = 2048) {
     Bytes dest(static_cast<std::size_t>(size), kUntouched);
-    *result = reader_.ReadSector(track, c, h, r, n, dest.data(), maxLength);
+    *result = reader_.ReadSector(track, c, h, r, n, dest.data(), maxLength).bytes;
     return dest;
   }
 
-  d88::D88Reader reader_;
+  d88test::ReportedErrors reported_;
+  d88::D88Reader reader_{&reported_};
 };
 
 Bytes Untouched(std::size_t size) { return Bytes(size, kUntouched); }
@@ -216,18 +229,6 @@ TEST_F(ReaderTest, ImagesPastTheReachOfItsOffsetsAreSaid) {
   EXPECT_EQ(reader_.GetUnreadImagesOffset(), -1);
 }
 
-TEST_F(ReaderTest, OpenFailureLeavesNoFile) {
-  OpenImage(d88test::StandardImage(1));
-  ASSERT_TRUE(reader_.SelectDisk(0));
-  const d88test::ScratchDir dir;
-  EXPECT_FALSE(reader_.Open((dir / "missing.d88").string().c_str()));
-  EXPECT_EQ(reader_.GetDiskCount(), 0);
-  EXPECT_FALSE(reader_.SelectDisk(0));
-  std::int32_t got = -1;
-  Read(0, 0, 0, 1, 1, kSector, &got);
-  EXPECT_EQ(got, 0);
-}
-
 TEST_F(ReaderTest, OpenOnAnOpenReaderReplacesFileAndSelection) {
   Image one = d88test::StandardImage(1);
   one.name = "ONE";
@@ -246,20 +247,38 @@ TEST_F(ReaderTest, OpenOnAnOpenReaderReplacesFileAndSelection) {
   EXPECT_STREQ(reader_.GetDiskName(), "TWO");
 }
 
-TEST_F(ReaderTest, OpenNullClosesButKeepsTheName) {
-  Image image = d88test::StandardImage(1);
-  image.name = "KEPT";
-  image.mediaType = 0x10;
-  OpenSelected(image);
-  EXPECT_TRUE(reader_.Open(nullptr));
-  EXPECT_EQ(reader_.GetDiskCount(), 0);
-  EXPECT_EQ(reader_.GetMediaType(), -1);
-  EXPECT_STREQ(reader_.GetDiskName(), "KEPT");
-  std::int32_t got = -1;
-  Read(0, 0, 0, 1, 1, kSector, &got);
-  EXPECT_EQ(got, 0);
-  EXPECT_FALSE(reader_.SelectDisk(0));
-  EXPECT_TRUE(reader_.Open(nullptr));  // closing twice is harmless
+// Close and Open(nullptr) close the file and forget all of it: its images,
+// the selection, and what was said of it.
+TEST_F(ReaderTest, CloseLeavesNoFile) {
+  // No D88 file, its header whole: an image to select, and a problem to
+  // forget.
+  const Bytes text(d88::kHeaderSize, 'x');
+  const struct {
+    const char* what;
+    std::function<void(d88::D88Reader&)> close;
+  } cases[] = {
+      {"Close", [](d88::D88Reader& reader) { reader.Close(); }},
+      {"Open(nullptr)", [](d88::D88Reader& reader) { EXPECT_TRUE(reader.Open(nullptr)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenBytes(text);
+    ASSERT_TRUE(reader_.GetFormatProblem());
+    ASSERT_TRUE(reader_.SelectDisk(0));
+    c.close(reader_);
+    EXPECT_EQ(reader_.GetDiskCount(), 0);
+    EXPECT_EQ(reader_.GetMediaType(), -1);
+    EXPECT_EQ(reader_.GetDiskSize(), 0);
+    EXPECT_STREQ(reader_.GetDiskName(), "");
+    EXPECT_FALSE(reader_.GetFormatProblem());
+    EXPECT_FALSE(reader_.GetOpenError());
+    std::int32_t got = -1;
+    Read(0, 0, 0, 1, 1, kSector, &got);
+    EXPECT_EQ(got, 0);
+    EXPECT_FALSE(reader_.SelectDisk(0));
+    c.close(reader_);  // closing twice is harmless
+    EXPECT_EQ(reader_.GetDiskCount(), 0);
+  }
 }
 
 TEST(ReaderWithoutFileTest, EverythingFailsQuietly) {
@@ -267,11 +286,85 @@ TEST(ReaderWithoutFileTest, EverythingFailsQuietly) {
   EXPECT_EQ(reader.GetDiskCount(), 0);
   EXPECT_EQ(reader.GetMediaType(), -1);
   EXPECT_STREQ(reader.GetDiskName(), "");
-  EXPECT_FALSE(reader.SelectDisk(0));
+  EXPECT_FALSE(reader.GetOpenError());
+  EXPECT_FALSE(reader.GetIndexError());
+  EXPECT_FALSE(reader.GetStreamProblem());
+  const d88::ReadOutcome selected = reader.SelectDisk(0);
+  EXPECT_FALSE(selected);
+  EXPECT_FALSE(selected.error);
   std::uint8_t dest[kSector];
-  EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, dest, kSector), 0);
-  EXPECT_EQ(reader.ReadSectors(0, 0, 0, 1, 1, dest, kSector), 0);
-  EXPECT_EQ(reader.ReadSectorIds(0, dest, kSector), 0);
+  EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, dest, kSector).bytes, 0);
+  EXPECT_EQ(reader.ReadSectors(0, 0, 0, 1, 1, dest, kSector).bytes, 0);
+  EXPECT_EQ(reader.ReadSectorIds(0, dest, kSector).bytes, 0);
+  EXPECT_EQ(reader.GetSectorStatus(0, 0, 0, 1, 1).status, -1);
+  d88::TrackRecord record;
+  EXPECT_FALSE(reader.ReadTrackRecord(0, 0, record));
+}
+
+// Why an Open failed, with the system's error, and a reader left without a
+// file.
+TEST(OpenErrorTest, SaysWhyAndLeavesNoFile) {
+  using Code = d88::OpenError::Code;
+  const d88test::ScratchDir dir;
+  const std::string missing = (dir / "missing").string();
+  const struct {
+    const char* what;
+    std::function<bool(d88::D88Reader&)> open;
+    Code code;
+    int number;          // errno value of the system's error; 0: none
+    std::string folder;  // of a stream's copy
+  } cases[] = {
+      {"no such file",
+       [&](d88::D88Reader& r) { return r.Open((dir / "missing.d88").string().c_str()); },
+       Code::kCannotOpen, ENOENT, ""},
+#ifdef _WIN32
+      // A folder does not open as a file on Windows.
+      {"a folder", [&](d88::D88Reader& r) { return r.Open(dir.path().string().c_str()); },
+       Code::kCannotOpen, EACCES, ""},
+#else
+      {"a directory", [&](d88::D88Reader& r) { return r.Open(dir.path().string().c_str()); },
+       Code::kCannotOpen, EISDIR, ""},
+#endif
+      {"a null file",
+       [](d88::D88Reader& r) { return r.Open(std::unique_ptr<d88::RandomAccessFile>()); },
+       Code::kNoFile, 0, ""},
+      {"a null stream",
+       [](d88::D88Reader& r) { return r.Open(std::unique_ptr<d88::SequentialFile>()); },
+       Code::kNoFile, 0, ""},
+#ifndef _WIN32
+      {"a stream whose copy cannot be made",
+       [&](d88::D88Reader& r) {
+         const d88test::ScopedVariable tmpdir("TMPDIR", missing);
+         return r.Open(std::make_unique<d88::MemoryStream>(d88test::StandardImage(1).Build()));
+       },
+       Code::kScratchFile, ENOENT, missing},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88test::ReportedErrors reported;
+    d88::D88Reader reader(&reported);
+    ASSERT_TRUE(reader.Open(std::make_unique<d88::MemoryFile>(d88test::StandardImage(1).Build())));
+    ASSERT_TRUE(reader.SelectDisk(0));
+    EXPECT_FALSE(c.open(reader));
+    const d88::OpenError& error = reader.GetOpenError();
+    EXPECT_TRUE(error);
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.system.number, c.number);
+    EXPECT_EQ(static_cast<bool>(error.system), c.number != 0);
+    EXPECT_EQ(error.folder, c.folder);
+    EXPECT_EQ(reader.GetDiskCount(), 0);
+    EXPECT_FALSE(reader.SelectDisk(0));
+    std::uint8_t dest[kSector];
+    EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, dest, kSector).bytes, 0);
+    // An open failure is no read error.
+    EXPECT_TRUE(reported.errors.empty());
+    EXPECT_FALSE(reader.GetIndexError());
+    // The next Open that succeeds has nothing to say.
+    ASSERT_TRUE(reader.Open(std::make_unique<d88::MemoryFile>(d88test::StandardImage(1).Build())));
+    EXPECT_FALSE(reader.GetOpenError());
+    EXPECT_EQ(reader.GetOpenError().folder, "");
+  }
 }
 
 // --- Selecting --------------------------------------------------------------
@@ -342,7 +435,7 @@ TEST_F(ReaderTest, TrackEntryBounds) {
     EXPECT_EQ(got, c.found ? kSector : 0);
     EXPECT_EQ(dest, c.found ? SectorPattern(0, 1, kSector) : Untouched(kSector));
     std::uint8_t ids[16];
-    EXPECT_EQ(reader_.ReadSectorIds(0, ids, sizeof ids), c.found ? 4 : 0);
+    EXPECT_EQ(reader_.ReadSectorIds(0, ids, sizeof ids).bytes, c.found ? 4 : 0);
   }
 }
 
@@ -354,7 +447,7 @@ TEST_F(ReaderTest, TrackIndexOutsideTheTable) {
     EXPECT_EQ(Read(track, 0, 0, 1, 1, kSector, &got), Untouched(2048));
     EXPECT_EQ(got, 0);
     std::uint8_t ids[16];
-    EXPECT_EQ(reader_.ReadSectorIds(track, ids, 16), 0);
+    EXPECT_EQ(reader_.ReadSectorIds(track, ids, 16).bytes, 0);
   }
 }
 
@@ -550,21 +643,18 @@ TEST_F(ReaderTest, WalksReadNoFurtherThanTheSectorAndForgetNoError) {
   faults.badFrom = third;
   faults.badTo = third + 1;
   faults.longestRead = 512;  // keeps the bad byte out of the reads before it
-  d88test::ReportedErrors reported;
-  reader_.SetReporter(&reported);
   ASSERT_TRUE(reader_.Open(std::make_unique<d88test::FaultyFile>(image.Build(), faults)));
   ASSERT_TRUE(reader_.SelectDisk(0));
   std::int32_t got = -1;
   EXPECT_EQ(Read(0, 0, 0, 2, 1, kSector, &got, kSector), SectorPattern(0, 2, kSector));
-  EXPECT_EQ(reported.errors.size(), 0u);
+  EXPECT_EQ(reported_.errors.size(), 0u);
   Read(0, 0, 0, 3, 1, kSector, &got, kSector);
   EXPECT_EQ(got, 0);
-  ASSERT_EQ(reported.errors.size(), 1u);
-  EXPECT_EQ(reported.errors[0].first, third);
+  ASSERT_EQ(reported_.errors.size(), 1u);
+  EXPECT_EQ(ErrorOf(reported_.errors[0]), BadReadAt(third));
   Read(0, 0, 0, 4, 1, kSector, &got, kSector);
-  EXPECT_EQ(reported.errors.size(), 2u);
+  EXPECT_EQ(reported_.errors.size(), 2u);
   EXPECT_EQ(Read(0, 0, 0, 1, 1, kSector, &got, kSector), SectorPattern(0, 1, kSector));
-  reader_.SetReporter(nullptr);
 }
 
 TEST_F(ReaderTest, EndOfFileInsideARecord) {
@@ -596,10 +686,13 @@ TEST_F(ReaderTest, EndOfFileInsideARecord) {
     std::fill(expected.begin() + c.expected, expected.end(), kUntouched);
     EXPECT_EQ(dest, expected);
   }
+  // The end of the file is no read error.
+  EXPECT_TRUE(reported_.errors.empty());
 }
 
 // --- Runs -------------------------------------------------------------------
 
+// Without a range, runs step over R 1..16 of each track.
 TEST_F(ReaderTest, RunsStepBySectorRange) {
   Image image = d88test::StandardImage(8);
   OpenSelected(image);
@@ -608,24 +701,34 @@ TEST_F(ReaderTest, RunsStepBySectorRange) {
   };
   const struct {
     const char* what;
-    std::int32_t first, last;
+    std::optional<d88::SectorRange> range;
     std::int32_t track, r, total;
     std::vector<Step> sectors;  // whole or partial, in order
   } cases[] = {
-      {"within a track", 1, 16, 0, 3, 768, {{0, 3}, {0, 4}, {0, 5}}},
-      {"head 0 to head 1", 1, 16, 0, 15, 1024, {{0, 15}, {0, 16}, {1, 1}, {1, 2}}},
-      {"head 1 to the next cylinder", 1, 16, 5, 16, 512, {{5, 16}, {6, 1}}},
-      {"range 1..9 steps after R 9", 1, 9, 2, 8, 1024, {{2, 8}, {2, 9}, {3, 1}, {3, 2}}},
-      {"range 3..5", 3, 5, 0, 4, 1024, {{0, 4}, {0, 5}, {1, 3}, {1, 4}}},
-      {"part of a last sector", 1, 16, 0, 1, 300, {{0, 1}, {0, 2}}},
+      {"within a track", {}, 0, 3, 768, {{0, 3}, {0, 4}, {0, 5}}},
+      {"head 0 to head 1", {}, 0, 15, 1024, {{0, 15}, {0, 16}, {1, 1}, {1, 2}}},
+      {"head 1 to the next cylinder", {}, 5, 16, 512, {{5, 16}, {6, 1}}},
+      {"range 1..16 given", d88::SectorRange{1, 16}, 0, 16, 512, {{0, 16}, {1, 1}}},
+      {"range 1..9 steps after R 9",
+       d88::SectorRange{1, 9},
+       2,
+       8,
+       1024,
+       {{2, 8}, {2, 9}, {3, 1}, {3, 2}}},
+      {"range 3..5", d88::SectorRange{3, 5}, 0, 4, 1024, {{0, 4}, {0, 5}, {1, 3}, {1, 4}}},
+      {"range of one sector", d88::SectorRange{7, 7}, 0, 7, 768, {{0, 7}, {1, 7}, {2, 7}}},
+      {"part of a last sector", {}, 0, 1, 300, {{0, 1}, {0, 2}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    reader_.SetSectorRange(c.first, c.last);
     Bytes dest(4096, kUntouched);
     const std::int32_t c0 = c.track >> 1;
     const std::int32_t h0 = c.track & 1;
-    ASSERT_EQ(reader_.ReadSectors(c.track, c0, h0, c.r, 1, dest.data(), c.total), c.total);
+    const d88::ReadResult got =
+        c.range ? reader_.ReadSectors(c.track, c0, h0, c.r, 1, dest.data(), c.total, *c.range)
+                : reader_.ReadSectors(c.track, c0, h0, c.r, 1, dest.data(), c.total);
+    ASSERT_EQ(got.bytes, c.total);
+    EXPECT_FALSE(got.error);
     Bytes expected;
     for (const Step& step : c.sectors)
       expected = Concat(expected, SectorPattern(step.track, step.r, kSector));
@@ -633,16 +736,6 @@ TEST_F(ReaderTest, RunsStepBySectorRange) {
     expected.resize(dest.size(), kUntouched);
     EXPECT_EQ(dest, expected);
   }
-}
-
-TEST_F(ReaderTest, SelectingKeepsTheSectorRange) {
-  Image image = d88test::StandardImage(2);
-  OpenImage(image);
-  reader_.SetSectorRange(1, 2);
-  ASSERT_TRUE(reader_.SelectDisk(0));
-  Bytes dest(768);
-  ASSERT_EQ(reader_.ReadSectors(0, 0, 0, 2, 1, dest.data(), 768), 768);
-  EXPECT_EQ(Bytes(dest.begin() + 256, dest.begin() + 512), SectorPattern(1, 1, kSector));
 }
 
 TEST_F(ReaderTest, RunsStopAtAMissingOrShortSector) {
@@ -665,8 +758,9 @@ TEST_F(ReaderTest, RunsStopAtAMissingOrShortSector) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes dest(2048, kUntouched);
-    EXPECT_EQ(reader_.ReadSectors(c.track, c.track >> 1, c.track & 1, c.r, 1, dest.data(), c.total),
-              c.expected);
+    EXPECT_EQ(
+        reader_.ReadSectors(c.track, c.track >> 1, c.track & 1, c.r, 1, dest.data(), c.total).bytes,
+        c.expected);
   }
 }
 
@@ -676,12 +770,12 @@ TEST_F(ReaderTest, RunsWithAnySizeCode) {
   image.SetTrack(1, StandardTrack(1, 2, 3));  // 1024-byte sectors
   OpenSelected(image);
   Bytes dest(4096, kUntouched);
-  EXPECT_EQ(reader_.ReadSectors(0, 0, 0, 1, 0, dest.data(), 512), 512);
-  EXPECT_EQ(reader_.ReadSectors(1, 0, 1, 1, 3, dest.data(), 2048), 2048);
+  EXPECT_EQ(reader_.ReadSectors(0, 0, 0, 1, 0, dest.data(), 512).bytes, 512);
+  EXPECT_EQ(reader_.ReadSectors(1, 0, 1, 1, 3, dest.data(), 2048).bytes, 2048);
   // Size codes whose sectors would not fit 32 bits, or are no byte at all.
   for (const std::int32_t n : {23, 24, 31, 32, 255, 256, -1, 0x7FFFFFFF}) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(reader_.ReadSectors(0, 0, 0, 1, n, dest.data(), 4096), 0);
+    EXPECT_EQ(reader_.ReadSectors(0, 0, 0, 1, n, dest.data(), 4096).bytes, 0);
   }
 }
 
@@ -701,7 +795,7 @@ TEST_F(ReaderTest, ReadSectorIdsListsStoredOrder) {
     SCOPED_TRACE(length);
     Bytes ids(128, kUntouched);
     const std::int32_t expected = std::clamp(length / 4 * 4, 0, 64);
-    ASSERT_EQ(reader_.ReadSectorIds(3, ids.data(), length), expected);
+    ASSERT_EQ(reader_.ReadSectorIds(3, ids.data(), length).bytes, expected);
     Bytes want(all.begin(), all.begin() + expected);
     want.resize(ids.size(), kUntouched);
     EXPECT_EQ(ids, want);
@@ -719,9 +813,9 @@ TEST_F(ReaderTest, ReadSectorIdsOfSharedTracks) {
   const Bytes all = {0, 0, 1, 1, 0, 0, 2, 1, 0, 0, 3, 1, 0, 0, 4, 1};
   for (const std::int32_t track : {0, 1, 0}) {
     Bytes ids(64, kUntouched);
-    ASSERT_EQ(reader_.ReadSectorIds(track, ids.data(), 64), 16);
+    ASSERT_EQ(reader_.ReadSectorIds(track, ids.data(), 64).bytes, 16);
     EXPECT_EQ(Bytes(ids.begin(), ids.begin() + 16), all);
-    ASSERT_EQ(reader_.ReadSectorIds(track, ids.data(), 8), 8);
+    ASSERT_EQ(reader_.ReadSectorIds(track, ids.data(), 8).bytes, 8);
     EXPECT_EQ(Bytes(ids.begin(), ids.begin() + 8), Bytes(all.begin(), all.begin() + 8));
   }
 
@@ -730,16 +824,15 @@ TEST_F(ReaderTest, ReadSectorIdsOfSharedTracks) {
   faults.badFrom = third;
   faults.badTo = third + 1;
   faults.longestRead = 512;
-  d88test::ReportedErrors reported;
-  reader_.SetReporter(&reported);
   ASSERT_TRUE(reader_.Open(std::make_unique<d88test::FaultyFile>(image.Build(), faults)));
   ASSERT_TRUE(reader_.SelectDisk(0));
   Bytes ids(64, kUntouched);
   for (const std::size_t errors : {1u, 2u}) {
-    EXPECT_EQ(reader_.ReadSectorIds(1, ids.data(), 64), 8);
-    EXPECT_EQ(reported.errors.size(), errors);
+    const d88::ReadResult listed = reader_.ReadSectorIds(1, ids.data(), 64);
+    EXPECT_EQ(listed.bytes, 8);
+    EXPECT_EQ(ErrorOf(listed.error), BadReadAt(third));
+    EXPECT_EQ(reported_.errors.size(), errors);
   }
-  reader_.SetReporter(nullptr);
 }
 
 TEST_F(ReaderTest, ReadSectorIdsWalkEnds) {
@@ -762,15 +855,243 @@ TEST_F(ReaderTest, ReadSectorIdsWalkEnds) {
     }
     OpenSelected(Image().SetTrack(0, track));
     Bytes ids(512, kUntouched);
-    EXPECT_EQ(reader_.ReadSectorIds(0, ids.data(), c.length), c.expected);
+    EXPECT_EQ(reader_.ReadSectorIds(0, ids.data(), c.length).bytes, c.expected);
   }
 }
+
+// --- Read errors ----------------------------------------------------------------
+
+// Track 0 has three records, and the header of the third, or the header of
+// image 1, goes bad once the file is open. Each call that needs those bytes
+// returns the read error, and the reporter hears of it; a later call that
+// does not need them returns none, and the same call again meets it again.
+TEST(ReadErrorTest, ComesBackFromTheCallThatMetIt) {
+  const Image image = d88test::StandardImage(2, 3);
+  const std::int64_t thirdRecord = image.TrackOffset(0) + 2 * (d88::kSectorHeaderSize + kSector);
+  const std::int64_t secondImage = static_cast<std::int64_t>(image.Build().size());
+  std::uint8_t dest[4 * kSector];
+  const struct {
+    const char* what;
+    std::int64_t bad;
+    std::function<std::optional<d88::ReadError>(d88::D88Reader&)> call;
+  } cases[] = {
+      {"ReadSector", thirdRecord,
+       [&](d88::D88Reader& r) { return r.ReadSector(0, 0, 0, 3, 1, dest, kSector).error; }},
+      {"ReadSectors", thirdRecord,
+       [&](d88::D88Reader& r) { return r.ReadSectors(0, 0, 0, 1, 1, dest, 3 * kSector).error; }},
+      {"ReadSectorIds", thirdRecord,
+       [&](d88::D88Reader& r) { return r.ReadSectorIds(0, dest, sizeof dest).error; }},
+      {"GetSectorStatus", thirdRecord,
+       [](d88::D88Reader& r) { return r.GetSectorStatus(0, 0, 0, 3, 1).error; }},
+      {"ReadTrackRecord", thirdRecord,
+       [](d88::D88Reader& r) {
+         d88::TrackRecord record;
+         const d88::ReadOutcome read = r.ReadTrackRecord(0, 2, record);
+         EXPECT_FALSE(read);
+         return read.error;
+       }},
+      {"TrackRecordWalk", thirdRecord,
+       [](d88::D88Reader& r) {
+         d88::TrackRecordWalk walk(r, 0);
+         for (d88::TrackRecord record; walk.Next(record);) {
+         }
+         EXPECT_EQ(walk.Walked(), 2);
+         return walk.Error();
+       }},
+      {"SelectDisk", secondImage + 100,
+       [](d88::D88Reader& r) {
+         const d88::ReadOutcome selected = r.SelectDisk(1);
+         EXPECT_FALSE(selected);
+         return selected.error;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Short reads keep what Open buffers, and the reads before the bad byte,
+    // short of it.
+    d88test::Faults faults;
+    faults.longestRead = 512;
+    auto owned = std::make_unique<d88test::FaultyFile>(d88test::BuildFile({image, image}), faults);
+    d88test::FaultyFile& file = *owned;
+    d88test::ReportedErrors reported;
+    d88::D88Reader reader(&reported);
+    ASSERT_TRUE(reader.Open(std::move(owned)));
+    ASSERT_EQ(reader.GetDiskCount(), 2);
+    faults.badFrom = c.bad;
+    faults.badTo = c.bad + 1;
+    file.SetFaults(faults);
+    ASSERT_TRUE(reader.SelectDisk(0));
+
+    EXPECT_EQ(ErrorOf(c.call(reader)), BadReadAt(c.bad));
+    ASSERT_EQ(reported.errors.size(), 1u);
+    EXPECT_EQ(ErrorOf(reported.errors[0]), BadReadAt(c.bad));
+
+    const d88::ReadOutcome selected = reader.SelectDisk(0);
+    EXPECT_TRUE(selected);
+    EXPECT_FALSE(selected.error);
+    const d88::ReadResult other = reader.ReadSector(1, 0, 1, 1, 1, dest, kSector);
+    EXPECT_EQ(other.bytes, kSector);
+    EXPECT_FALSE(other.error);
+    EXPECT_EQ(reported.errors.size(), 1u);
+
+    EXPECT_EQ(ErrorOf(c.call(reader)), BadReadAt(c.bad));
+    EXPECT_EQ(reported.errors.size(), 2u);
+  }
+}
+
+// A read error that meets Open as it judges the file or indexes its images
+// ends the indexing there; Open still succeeds, and says so.
+TEST(ReadErrorTest, OpenSaysWhatEndedItsIndex) {
+  const Image image = d88test::StandardImage(2, 3);
+  const std::int64_t imageSize = static_cast<std::int64_t>(image.Build().size());
+  const struct {
+    const char* what;
+    std::int64_t bad;
+    std::int32_t disks;
+  } cases[] = {
+      {"the first header", 100, 0},
+      {"the third image's header", 2 * imageSize + 20, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88test::Faults faults;
+    faults.badFrom = c.bad;
+    faults.badTo = c.bad + 1;
+    d88test::ReportedErrors reported;
+    d88::D88Reader reader(&reported);
+    ASSERT_TRUE(reader.Open(
+        std::make_unique<d88test::FaultyFile>(d88test::BuildFile({image, image, image}), faults)));
+    EXPECT_FALSE(reader.GetOpenError());
+    EXPECT_EQ(reader.GetDiskCount(), c.disks);
+    EXPECT_EQ(ErrorOf(reader.GetIndexError()), BadReadAt(c.bad));
+    ASSERT_EQ(reported.errors.size(), 1u);
+    EXPECT_EQ(ErrorOf(reported.errors[0]), BadReadAt(c.bad));
+    // It is Open's: the calls after it return none of it.
+    if (c.disks > 0) {
+      const d88::ReadOutcome selected = reader.SelectDisk(0);
+      EXPECT_TRUE(selected);
+      EXPECT_FALSE(selected.error);
+    }
+    // The next file starts afresh.
+    ASSERT_TRUE(reader.Open(std::make_unique<d88::MemoryFile>(image.Build())));
+    EXPECT_FALSE(reader.GetIndexError());
+  }
+}
+
+// --- Streams ------------------------------------------------------------------
+
+// A caller's stream, read through a temporary copy whose size the reader
+// does not know, reads as the same bytes in a file do.
+TEST(StreamTest, ACallersStreamReadsAsTheFile) {
+  Image first = d88test::StandardImage(4);
+  first.name = "FIRST";
+  Image second = d88test::StandardImage(3, 9);
+  second.name = "SECOND";
+  second.tracks[2]->records[4].data.resize(100);
+  Bytes bytes = d88test::BuildFile({first, second});
+  bytes.resize(bytes.size() - 50);  // ends inside the last sector
+  d88test::ReportedErrors reported;
+  d88::D88Reader stream(&reported);
+  d88::D88Reader file;
+  ASSERT_TRUE(stream.Open(std::make_unique<d88::MemoryStream>(bytes, 1000)));
+  ASSERT_TRUE(file.Open(std::make_unique<d88::MemoryFile>(bytes)));
+  EXPECT_FALSE(stream.GetStreamProblem());
+  EXPECT_EQ(stream.GetFileFormat(), file.GetFileFormat());
+  EXPECT_EQ(stream.GetFormatProblem().code, file.GetFormatProblem().code);
+  ASSERT_EQ(stream.GetDiskCount(), 2);
+  for (std::int32_t disk = 0; disk < 2; ++disk) {
+    SCOPED_TRACE(disk);
+    ASSERT_TRUE(stream.SelectDisk(disk));
+    ASSERT_TRUE(file.SelectDisk(disk));
+    EXPECT_STREQ(stream.GetDiskName(), file.GetDiskName());
+    EXPECT_EQ(stream.GetDiskSize(), file.GetDiskSize());
+    for (std::int32_t track = 0; track < 5; ++track) {
+      SCOPED_TRACE(track);
+      Bytes fromStream(16 * kSector, kUntouched);
+      Bytes fromFile(16 * kSector, kUntouched);
+      const std::int32_t c = track >> 1, h = track & 1;
+      EXPECT_EQ(stream.ReadSectors(track, c, h, 1, 1, fromStream.data(), 16 * kSector).bytes,
+                file.ReadSectors(track, c, h, 1, 1, fromFile.data(), 16 * kSector).bytes);
+      EXPECT_EQ(fromStream, fromFile);
+      EXPECT_EQ(stream.ReadSectorIds(track, fromStream.data(), 64).bytes,
+                file.ReadSectorIds(track, fromFile.data(), 64).bytes);
+      EXPECT_EQ(fromStream, fromFile);
+      d88::TrackRecordWalk streamWalk(stream, track);
+      d88::TrackRecordWalk fileWalk(file, track);
+      d88::TrackRecord a, b;
+      for (bool more = true; more;) {
+        more = streamWalk.Next(a);
+        ASSERT_EQ(fileWalk.Next(b), more);
+        if (more) {
+          EXPECT_EQ(a.offset, b.offset);
+          EXPECT_EQ(a.held, b.held);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(reported.errors.empty());
+}
+
+#ifndef _WIN32
+
+// Lowers the largest file the process may write, and ignores SIGXFSZ, for
+// the life of the object: a write past it fails with EFBIG.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldAction_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldAction_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit old_;
+  void (*oldAction_)(int);
+};
+
+// A stream's copy that cannot be written (a full disk) ends the stream
+// there: what was copied reads, what was not is no read error, and the
+// reader says why.
+TEST(StreamTest, ACopyThatCannotBeWrittenEndsTheStream) {
+  constexpr rlim_t kRoom = 256 * 1024;
+  const Image image = d88test::StandardImage(80);  // 348,848 bytes
+  const Bytes bytes = d88test::BuildFile({image, image});
+  d88test::ReportedErrors reported;
+  d88::D88Reader reader(&reported);
+  const ScopedFileSizeLimit limit(kRoom);
+  ASSERT_TRUE(reader.Open(std::make_unique<d88::MemoryStream>(bytes)));
+  const d88::StreamProblem& problem = reader.GetStreamProblem();
+  EXPECT_EQ(problem.code, d88::StreamProblem::Code::kCopyFailed);
+  EXPECT_EQ(problem.system.number, EFBIG);
+  EXPECT_TRUE(problem);
+  EXPECT_EQ(reader.GetDiskCount(), 1);
+  EXPECT_FALSE(reader.GetIndexError());
+  ASSERT_TRUE(reader.SelectDisk(0));
+  Bytes sector(kSector);
+  const d88::ReadResult copied = reader.ReadSector(0, 0, 0, 1, 1, sector.data(), kSector);
+  EXPECT_EQ(copied.bytes, kSector);
+  EXPECT_EQ(sector, SectorPattern(0, 1, kSector));
+  const d88::ReadResult notCopied = reader.ReadSector(79, 39, 1, 16, 1, sector.data(), kSector);
+  EXPECT_EQ(notCopied.bytes, 0);
+  EXPECT_FALSE(notCopied.error);
+  EXPECT_TRUE(reported.errors.empty());
+}
+
+#endif
 
 // --- Truncation ----------------------------------------------------------------
 
 // Cuts a valid two-image file at every length: each read yields the right
-// bytes or fewer of them, never bytes from anywhere else, and never touches
-// `dest` past what it reports.
+// bytes or fewer of them, never bytes from anywhere else, never touches
+// `dest` past what it reports, and takes no end for a read error.
 TEST_F(ReaderTest, EveryTruncationYieldsAPrefixOfTheTruth) {
   constexpr int kTracks = 3;
   constexpr int kSectors = 3;
@@ -806,18 +1127,19 @@ TEST_F(ReaderTest, EveryTruncationYieldsAPrefixOfTheTruth) {
                                   [](std::uint8_t b) { return b == kUntouched; }));
           truth = Concat(truth, sector);
         }
-        reader_.SetSectorRange(1, kSectors);
         Bytes run(truth.size() + 4, kUntouched);
         const std::int32_t total = static_cast<std::int32_t>(truth.size());
         const std::int32_t delivered =
-            reader_.ReadSectors(track, track >> 1, track & 1, 1, 1, run.data(), total);
+            reader_
+                .ReadSectors(track, track >> 1, track & 1, 1, 1, run.data(), total, {1, kSectors})
+                .bytes;
         ASSERT_GE(delivered, 0);
         ASSERT_LE(delivered, total);
         ASSERT_EQ(delivered % kSector, 0);
         ASSERT_TRUE(std::equal(run.begin(), run.begin() + delivered, truth.begin()));
 
         Bytes ids(64, kUntouched);
-        const std::int32_t listed = reader_.ReadSectorIds(track, ids.data(), 64);
+        const std::int32_t listed = reader_.ReadSectorIds(track, ids.data(), 64).bytes;
         ASSERT_LE(listed, 4 * kSectors);
         for (std::int32_t i = 0; i < listed / 4; ++i) {
           const Bytes id = {static_cast<std::uint8_t>(track >> 1),
@@ -827,6 +1149,7 @@ TEST_F(ReaderTest, EveryTruncationYieldsAPrefixOfTheTruth) {
         }
       }
     }
+    ASSERT_TRUE(reported_.errors.empty());
   }
 }
 
@@ -871,13 +1194,14 @@ TEST(CorpusTest, ReadsImagesMadeElsewhere) {
     EXPECT_LE(std::string(reader.GetDiskName()).size(), 16u);
 
     std::uint8_t ids[4 * 64];
-    const std::int32_t listed = reader.ReadSectorIds(0, ids, sizeof ids);
+    const std::int32_t listed = reader.ReadSectorIds(0, ids, sizeof ids).bytes;
     ASSERT_EQ(listed, 4 * c.sectorsOnTrack0);
     // Every listed sector of track 0 reads whole.
     for (std::int32_t i = 0; i < listed; i += 4) {
       std::vector<std::uint8_t> dest(2048);
-      EXPECT_EQ(reader.ReadSector(0, ids[i], ids[i + 1], ids[i + 2], ids[i + 3], dest.data(), 2048),
-                c.sectorBytes);
+      EXPECT_EQ(
+          reader.ReadSector(0, ids[i], ids[i + 1], ids[i + 2], ids[i + 3], dest.data(), 2048).bytes,
+          c.sectorBytes);
     }
   }
 }
@@ -900,17 +1224,17 @@ TEST(CorpusTest, KnownOddities) {
   if (reader.Open((dir / "legacy89_test.d88").string().c_str())) {
     ASSERT_TRUE(reader.SelectDisk(0));
     std::uint8_t ids[64];
-    EXPECT_EQ(reader.ReadSectorIds(79, ids, sizeof ids), 4);
+    EXPECT_EQ(reader.ReadSectorIds(79, ids, sizeof ids).bytes, 4);
     const std::int32_t c = ids[0], h = ids[1], r = ids[2], n = ids[3];
-    EXPECT_EQ(reader.ReadSector(79, c, h, r, n, dest.data(), 256), 256);
-    EXPECT_EQ(reader.ReadSector(79, c, h, r + 1, n, dest.data(), 256), 0);
+    EXPECT_EQ(reader.ReadSector(79, c, h, r, n, dest.data(), 256).bytes, 256);
+    EXPECT_EQ(reader.ReadSector(79, c, h, r + 1, n, dest.data(), 256).bytes, 0);
   }
   // Single-sided: odd tracks are absent.
   if (reader.Open((dir / "pc6001vx_blank1d.d88").string().c_str())) {
     ASSERT_TRUE(reader.SelectDisk(0));
     std::uint8_t ids[64];
-    EXPECT_EQ(reader.ReadSectorIds(1, ids, sizeof ids), 0);
-    EXPECT_EQ(reader.ReadSectorIds(2, ids, sizeof ids), 64);
+    EXPECT_EQ(reader.ReadSectorIds(1, ids, sizeof ids).bytes, 0);
+    EXPECT_EQ(reader.ReadSectorIds(2, ids, sizeof ids).bytes, 64);
   }
   // A name that fills its field keeps 16 characters.
   if (reader.Open((dir / "d88dmp_HuBASIC_Format_2D.d88").string().c_str())) {

@@ -13,8 +13,6 @@
 
 #include "d88reader/d88_reader.h"
 #include "d88reader/memory_file.h"
-#include "reader/buffered_file.h"
-#include "reader/stream_spool.h"
 #include "support/faulty_file.h"
 #include "support/image_builder.h"
 
@@ -179,15 +177,6 @@ void ExpectJudgement(FileFormat format, const d88::FormatProblem& problem, const
   EXPECT_EQ(problem.trackOffset, c.problem.trackOffset);
 }
 
-// A stream of `bytes`, as the reader reads a pipe: through a copy, its size
-// not known.
-std::unique_ptr<d88::RandomAccessFile> StreamOf(const Bytes& bytes) {
-  std::string error;
-  return std::make_unique<d88::StreamSpool>(std::make_unique<d88::MemoryStream>(bytes),
-                                            d88::CreateScratchFile(error),
-                                            d88::BufferedFile::kStreamLimit);
-}
-
 TEST(FileFormatTest, JudgesByTheBytes) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.label);
@@ -197,17 +186,17 @@ TEST(FileFormatTest, JudgesByTheBytes) {
   }
 }
 
-// The reader judges a file whose size it knows and a stream alike; it reads
-// a raw 2D image as one disk, and any other file as D88, as it always has.
+// The reader judges a file whose size it knows and a stream alike (read
+// through a copy, its size not known); it reads a raw 2D image as one disk,
+// and any other file as D88, as it always has.
 TEST(FileFormatTest, ReaderJudgesFilesAndStreamsAlike) {
   for (const Case& c : Cases()) {
     for (const bool stream : {false, true}) {
       SCOPED_TRACE(std::string(c.label) + (stream ? ", a stream" : ", a file"));
-      d88::D88Reader reader;
       d88test::ReportedErrors reported;
-      reader.SetReporter(&reported);
-      ASSERT_TRUE(
-          reader.Open(stream ? StreamOf(c.bytes) : std::make_unique<d88::MemoryFile>(c.bytes)));
+      d88::D88Reader reader(&reported);
+      ASSERT_TRUE(stream ? reader.Open(std::make_unique<d88::MemoryStream>(c.bytes))
+                         : reader.Open(std::make_unique<d88::MemoryFile>(c.bytes)));
       ExpectJudgement(reader.GetFileFormat(), reader.GetFormatProblem(), c);
       EXPECT_TRUE(reported.errors.empty());
       EXPECT_FALSE(reader.GetStreamProblem());
@@ -221,18 +210,20 @@ TEST(FileFormatTest, ReaderJudgesFilesAndStreamsAlike) {
       ASSERT_TRUE(reader.SelectDisk(0));
       EXPECT_EQ(reader.GetDiskSize(), d88::kRaw2DAsD88Size);
       EXPECT_EQ(reader.GetMediaType(), d88::kMedia2D);
-      reader.SetSectorRange(1, d88::kRaw2DSectors);
       // Sector (t, R) is the raw file's 256 bytes at (16 t + R - 1) x 256;
       // a run steps from one track to the next.
       Bytes all(static_cast<std::size_t>(d88::kRaw2DFileSize));
-      ASSERT_EQ(reader.ReadSectors(0, 0, 0, 1, 1, all.data(), d88::kRaw2DFileSize),
-                d88::kRaw2DFileSize);
+      ASSERT_EQ(
+          reader
+              .ReadSectors(0, 0, 0, 1, 1, all.data(), d88::kRaw2DFileSize, {1, d88::kRaw2DSectors})
+              .bytes,
+          d88::kRaw2DFileSize);
       EXPECT_TRUE(all == c.bytes);
       Bytes sector(256);
-      EXPECT_EQ(reader.ReadSector(79, 39, 1, 16, 1, sector.data(), 256), 256);
+      EXPECT_EQ(reader.ReadSector(79, 39, 1, 16, 1, sector.data(), 256).bytes, 256);
       EXPECT_TRUE(std::equal(sector.begin(), sector.end(), c.bytes.end() - 256));
-      EXPECT_EQ(reader.ReadSector(80, 40, 0, 1, 1, sector.data(), 256), 0);
-      EXPECT_EQ(reader.ReadSector(0, 0, 0, 17, 1, sector.data(), 256), 0);
+      EXPECT_EQ(reader.ReadSector(80, 40, 0, 1, 1, sector.data(), 256).bytes, 0);
+      EXPECT_EQ(reader.ReadSector(0, 0, 0, 17, 1, sector.data(), 256).bytes, 0);
     }
   }
 }
@@ -243,7 +234,7 @@ TEST(FileFormatTest, StreamsAreReadOnlyAsFarAsTheRuleNeeds) {
   class Endless : public d88::SequentialFile {
    public:
     explicit Endless(std::int64_t& given) : given_(given) {}
-    std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string&) override {
+    std::int32_t Read(std::uint8_t* dest, std::int32_t length, d88::SystemError&) override {
       std::fill(dest, dest + length, 0);
       given_ += length;
       return length;
@@ -253,11 +244,9 @@ TEST(FileFormatTest, StreamsAreReadOnlyAsFarAsTheRuleNeeds) {
     std::int64_t& given_;
   };
   std::int64_t given = 0;
-  std::string error;
   d88::D88Reader reader;
-  ASSERT_TRUE(reader.Open(std::make_unique<d88::StreamSpool>(std::make_unique<Endless>(given),
-                                                             d88::CreateScratchFile(error),
-                                                             d88::BufferedFile::kStreamLimit)));
+  ASSERT_TRUE(reader.Open(std::make_unique<Endless>(given)));
+  EXPECT_FALSE(reader.GetStreamProblem());
   EXPECT_EQ(reader.GetFileFormat(), FileFormat::kD88);
   EXPECT_EQ(reader.GetFormatProblem().code, Code::kDiskSizeBelowHeader);
   EXPECT_GT(given, d88::kRaw2DFileSize);
@@ -272,52 +261,26 @@ TEST(FileFormatTest, ReadErrorsLeaveTheFileUnjudged) {
   constexpr std::int64_t kBreak = 200000;
   for (const bool stream : {false, true}) {
     SCOPED_TRACE(stream ? "a stream" : "a file");
-    std::unique_ptr<d88::RandomAccessFile> file;
+    d88test::ReportedErrors reported;
+    d88::D88Reader reader(&reported);
     if (stream) {
-      std::string error;
-      file = std::make_unique<d88::StreamSpool>(
-          std::make_unique<d88test::FaultyStream>(Bytes(text.begin(), text.begin() + kBreak), true),
-          d88::CreateScratchFile(error), d88::BufferedFile::kStreamLimit);
+      ASSERT_TRUE(reader.Open(std::make_unique<d88test::FaultyStream>(
+          Bytes(text.begin(), text.begin() + kBreak), /*failAtEnd=*/true)));
     } else {
       d88test::Faults header;
       header.badFrom = 100;
       header.badTo = 101;
-      file = std::make_unique<d88test::FaultyFile>(text, header);
+      ASSERT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(text, header)));
     }
-    d88::D88Reader reader;
-    d88test::ReportedErrors reported;
-    reader.SetReporter(&reported);
-    ASSERT_TRUE(reader.Open(std::move(file)));
     EXPECT_EQ(reader.GetFileFormat(), FileFormat::kD88);
     EXPECT_EQ(reader.GetFormatProblem().code, Code::kNone);
-    ASSERT_GE(reported.errors.size(), 1u);
     // A broken stream fails the read that asks past what it gave: the
     // judgement's, at the byte past a raw 2D image.
-    EXPECT_EQ(reported.errors.front().first, stream ? d88::kRaw2DFileSize : 100);
+    const std::int64_t unread = stream ? d88::kRaw2DFileSize : 100;
+    ASSERT_GE(reported.errors.size(), 1u);
+    EXPECT_EQ(d88test::ErrorOf(reported.errors.front()), d88test::BadReadAt(unread));
+    EXPECT_EQ(d88test::ErrorOf(reader.GetIndexError()), d88test::BadReadAt(unread));
   }
-}
-
-TEST(FileFormatTest, ProblemsInWords) {
-  const struct {
-    d88::FormatProblem problem;
-    const char* text;
-  } cases[] = {
-      {Problem(Code::kNone), ""},
-      {Problem(Code::kEmpty), "the file is empty"},
-      {Problem(Code::kNoHeader, 17),
-       "it holds only 17 bytes, fewer than the 688 of an image header"},
-      {Problem(Code::kDiskSizeBelowHeader, 0, -5),
-       "its disk size is -5 bytes, less than the 688 of its header"},
-      {Problem(Code::kBadWriteProtect, 0, 0, 0x2F),
-       "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
-      {Problem(Code::kBadTrackOffset, 0, 5000, 0, 7, 100),
-       "its track table puts track 7 at offset 100, inside the header"},
-      {Problem(Code::kBadTrackOffset, 0, 5000, 0, 9, 5001),
-       "its track table puts track 9 at offset 5001, past the disk size of 5000 bytes"},
-      {Problem(Code::kDiskSizePastEnd, 1500, 174617441),
-       "its disk size is 174617441 bytes, but the file holds only 1500"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(d88::FormatProblemText(c.problem), c.text);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "d88reader/memory_file.h"
@@ -28,10 +27,10 @@ Bytes ReadInChunks(d88::RandomAccessFile& file, std::int32_t chunk) {
   Bytes all;
   Bytes piece(static_cast<std::size_t>(chunk));
   for (;;) {
-    std::string error;
+    d88::SystemError error;
     const std::int32_t got =
         file.ReadAt(static_cast<std::int64_t>(all.size()), piece.data(), chunk, error);
-    EXPECT_GE(got, 0) << error;
+    EXPECT_GE(got, 0) << "errno " << error.number;
     if (got <= 0) return all;
     all.insert(all.end(), piece.begin(), piece.begin() + got);
   }
@@ -84,7 +83,7 @@ TEST(Raw2DFileTest, ReadsAnywhere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
     Bytes dest(static_cast<std::size_t>(c.length), 0xEE);
-    std::string error;
+    d88::SystemError error;
     const std::int32_t got = file.ReadAt(c.offset, dest.data(), c.length, error);
     const std::int64_t expected = std::max<std::int64_t>(
         0, std::min<std::int64_t>(c.length, d88::kRaw2DAsD88Size - c.offset));
@@ -109,13 +108,13 @@ TEST(Raw2DFileTest, RawReadErrorsStopAtTheirByte) {
     faults.longestRead = longestRead;
     d88::Raw2DFile file(std::make_unique<d88test::FaultyFile>(d88test::BuildRaw2D(Disk()), faults));
     Bytes dest(4096);
-    std::string error;
+    d88::SystemError error;
     const std::int32_t got = file.ReadAt(0, dest.data(), 4096, error);
     ASSERT_GT(got, 0);
     ASSERT_LE(got, badAt);
     EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + got, d88.begin()));
     EXPECT_EQ(file.ReadAt(badAt, dest.data(), 4096, error), d88::kReadError);
-    EXPECT_EQ(error, d88test::kBadReadReason);
+    EXPECT_EQ(error.number, d88test::kBadRead.number);
     // The sector header before the bad byte still reads: it is not the raw file's.
     EXPECT_EQ(file.ReadAt(badAt - 10 - d88::kSectorHeaderSize, dest.data(), d88::kSectorHeaderSize,
                           error),

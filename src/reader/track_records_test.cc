@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,7 +28,7 @@ class SizeUnknownFile : public d88::RandomAccessFile {
  public:
   explicit SizeUnknownFile(Bytes bytes) : bytes_(std::move(bytes)) {}
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override {
+                      d88::SystemError& error) override {
     return bytes_.ReadAt(offset, dest, length, error);
   }
 
@@ -50,24 +49,17 @@ void OpenSelected(d88::D88Reader& reader, const Bytes& bytes, bool sizeKnown = t
   ASSERT_TRUE(reader.SelectDisk(0));
 }
 
-TEST(StatusTest, TextsGoByTheHighFourBits) {
+TEST(StatusTest, BadGoesByTheHighFourBits) {
   const struct {
     std::uint8_t status;
     bool bad;
-    const char* text;
   } cases[] = {
-      {0x00, false, nullptr},          {0x0F, false, nullptr},
-      {0x10, false, nullptr},          {0xA0, true, "ID CRC error"},
-      {0xB0, true, "data CRC error"},  {0xB7, true, "data CRC error"},
-      {0xE0, true, "no address mark"}, {0xF0, true, "no data mark"},
-      {0x20, true, "status 0x20"},     {0x9C, true, "status 0x9C"},
+      {0x00, false}, {0x0F, false}, {0x10, false}, {0xA0, true}, {0xB0, true},
+      {0xB7, true},  {0xE0, true},  {0xF0, true},  {0x20, true}, {0x9C, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.status));
     EXPECT_EQ(d88::IsBadStatus(c.status), c.bad);
-    if (c.bad) {
-      EXPECT_EQ(d88::StatusText(c.status), c.text);
-    }
   }
 }
 
@@ -129,9 +121,10 @@ TEST(TrackRecordWalkTest, GivesEveryFieldOfEachRecordInStoredOrder) {
     TrackRecord record;
     std::uint8_t sector[256];
     ASSERT_TRUE(walk.Next(record));
-    EXPECT_EQ(reader.ReadSector(2, 1, 0, 1, 1, sector, 256), 256);
+    EXPECT_EQ(reader.ReadSector(2, 1, 0, 1, 1, sector, 256).bytes, 256);
     ASSERT_TRUE(walk.Next(record));
     EXPECT_EQ(record.r, 2);
+    EXPECT_FALSE(walk.Error());
   }
 }
 
@@ -162,7 +155,7 @@ TEST(TrackRecordWalkTest, EndsWhereReadSectorIdsEnds) {
     SCOPED_TRACE(track);
     const std::vector<TrackRecord> records = WalkTrack(reader, track);
     const std::int32_t listed =
-        reader.ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size()));
+        reader.ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size())).bytes;
     ASSERT_EQ(static_cast<std::int32_t>(records.size()) * 4, listed);
     for (std::size_t i = 0; i < records.size(); ++i) {
       EXPECT_EQ(records[i].r, ids[4 * i + 2]);
@@ -208,7 +201,8 @@ TEST(TrackRecordWalkTest, WalksTakingTurnsGiveWhatEachGivesAlone) {
   for (const std::int32_t position : {4, 1, 1, 0, 3, 5, -1}) {
     SCOPED_TRACE(position);
     TrackRecord record;
-    ASSERT_EQ(reader.ReadTrackRecord(1, position, record), position >= 0 && position < 5);
+    ASSERT_EQ(static_cast<bool>(reader.ReadTrackRecord(1, position, record)),
+              position >= 0 && position < 5);
     if (position >= 0 && position < 5) {
       EXPECT_EQ(record.offset, alone[1][static_cast<std::size_t>(position)].offset);
     }
@@ -217,7 +211,7 @@ TEST(TrackRecordWalkTest, WalksTakingTurnsGiveWhatEachGivesAlone) {
 
 // Where the file's size is not known, `held` is measured by reading: a read
 // error at the last byte of a record's data leaves the bytes before it held,
-// and is reported once.
+// is met once, and is the walk's error; the walk goes on.
 TEST(TrackRecordWalkTest, AReadErrorAtTheLastByteIsMetOnce) {
   Image image;
   image.SetTrack(0, d88test::StandardTrack(0, 2));
@@ -226,9 +220,8 @@ TEST(TrackRecordWalkTest, AReadErrorAtTheLastByteIsMetOnce) {
   faults.badFrom = lastByte;
   faults.badTo = lastByte + 1;
   faults.knownSize = false;
-  d88::D88Reader reader;
   d88test::ReportedErrors reported;
-  reader.SetReporter(&reported);
+  d88::D88Reader reader(&reported);
   ASSERT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(image.Build(), faults)));
   ASSERT_TRUE(reader.SelectDisk(0));
   d88::TrackRecordWalk walk(reader, 0);
@@ -236,11 +229,18 @@ TEST(TrackRecordWalkTest, AReadErrorAtTheLastByteIsMetOnce) {
   ASSERT_TRUE(walk.Next(record));
   EXPECT_EQ(record.held, 255);
   ASSERT_EQ(reported.errors.size(), 1u);
-  EXPECT_EQ(reported.errors[0].first, lastByte);
+  EXPECT_EQ(d88test::ErrorOf(reported.errors[0]), d88test::BadReadAt(lastByte));
+  EXPECT_EQ(d88test::ErrorOf(walk.Error()), d88test::BadReadAt(lastByte));
   ASSERT_TRUE(walk.Next(record));
   EXPECT_EQ(record.held, 256);
+  EXPECT_FALSE(walk.Next(record));
+  EXPECT_EQ(walk.Walked(), 2);
   EXPECT_EQ(reported.errors.size(), 1u);
-  reader.SetReporter(nullptr);
+  EXPECT_EQ(d88test::ErrorOf(walk.Error()), d88test::BadReadAt(lastByte));
+  // Asked for on its own, the record's outcome carries the error too.
+  const d88::ReadOutcome read = reader.ReadTrackRecord(0, 0, record);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(d88test::ErrorOf(read.error), d88test::BadReadAt(lastByte));
 }
 
 TEST(TrackRecordWalkTest, StopsAfterTheMostRecordsACountCanClaim) {
@@ -278,9 +278,11 @@ TEST(SectorStatusTest, IsTheStatusOfTheRecordReadSectorReads) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "track " << c.track << " R" << c.r << " N" << c.n);
-    EXPECT_EQ(reader.GetSectorStatus(c.track, c.c, c.h, c.r, c.n), c.status);
+    const d88::SectorStatus status = reader.GetSectorStatus(c.track, c.c, c.h, c.r, c.n);
+    EXPECT_EQ(status.status, c.status);
+    EXPECT_FALSE(status.error);
     std::uint8_t sector[256];
-    EXPECT_EQ(reader.ReadSector(c.track, c.c, c.h, c.r, c.n, sector, 256) > 0, c.status >= 0);
+    EXPECT_EQ(reader.ReadSector(c.track, c.c, c.h, c.r, c.n, sector, 256).bytes > 0, c.status >= 0);
   }
 }
 
@@ -317,11 +319,11 @@ TEST(TrackTableTest, ReaderDropsTracksOfAShortTable) {
   OpenSelected(reader, image.Build());
   EXPECT_EQ(reader.GetTrackTableEntries(), 160);
   std::uint8_t ids[64];
-  EXPECT_EQ(reader.ReadSectorIds(0, ids, sizeof ids), 64);
+  EXPECT_EQ(reader.ReadSectorIds(0, ids, sizeof ids).bytes, 64);
   EXPECT_EQ(ids[2], 1);
   for (std::int32_t track = 160; track < d88::kTrackCount; ++track) {
     EXPECT_FALSE(reader.HasTrack(track)) << track;
-    EXPECT_EQ(reader.ReadSectorIds(track, ids, sizeof ids), 0);
+    EXPECT_EQ(reader.ReadSectorIds(track, ids, sizeof ids).bytes, 0);
     EXPECT_TRUE(WalkTrack(reader, track).empty());
   }
 

@@ -7,9 +7,10 @@
 #define D88_TESTING_FAULTY_FILE_H_
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,19 +26,20 @@ struct Faults {
   bool knownSize = true;         // whether Size() tells the size
 };
 
-inline constexpr char kBadReadReason[] = "Input/output error";
+// What a read of the bad stretch fails with: EIO, as from a failing disk.
+inline constexpr d88::SystemError kBadRead{EIO, EIO};
 
 // What a read of `length` bytes at `offset` of a file of `size` bytes
 // returns under `faults`: how many bytes arrive, 0 at the end, or
-// d88::kReadError with kBadReadReason in `error`.
+// d88::kReadError with kBadRead in `error`.
 inline std::int32_t ReadLength(const Faults& faults, std::int64_t size, std::int64_t offset,
-                               std::int32_t length, std::string& error) {
+                               std::int32_t length, d88::SystemError& error) {
   if (offset >= size) return 0;
   std::int64_t end = std::min<std::int64_t>(size, offset + length);
   if (faults.longestRead > 0) end = std::min<std::int64_t>(end, offset + faults.longestRead);
   if (faults.badFrom >= 0 && offset < faults.badTo && end > faults.badFrom) {
     if (offset >= faults.badFrom) {
-      error = kBadReadReason;
+      error = kBadRead;
       return d88::kReadError;
     }
     end = faults.badFrom;
@@ -51,7 +53,7 @@ class FaultyFile : public d88::RandomAccessFile {
       : bytes_(std::move(bytes)), faults_(faults) {}
 
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& error) override {
+                      d88::SystemError& error) override {
     ++reads_;
     const std::int32_t got =
         ReadLength(faults_, static_cast<std::int64_t>(bytes_.size()), offset, length, error);
@@ -64,6 +66,9 @@ class FaultyFile : public d88::RandomAccessFile {
   }
 
   int reads() const { return reads_; }
+  // Faults from the next read on: for a file that goes bad after it was
+  // opened.
+  void SetFaults(const Faults& faults) { faults_ = faults; }
 
  private:
   std::vector<std::uint8_t> bytes_;
@@ -78,10 +83,10 @@ class FaultyStream : public d88::SequentialFile {
   FaultyStream(std::vector<std::uint8_t> bytes, bool failAtEnd, std::int32_t chunk = 4096)
       : bytes_(std::move(bytes)), failAtEnd_(failAtEnd), chunk_(chunk) {}
 
-  std::int32_t Read(std::uint8_t* dest, std::int32_t length, std::string& error) override {
+  std::int32_t Read(std::uint8_t* dest, std::int32_t length, d88::SystemError& error) override {
     const std::size_t left = bytes_.size() - position_;
     if (left == 0 && failAtEnd_) {
-      error = kBadReadReason;
+      error = kBadRead;
       return d88::kReadError;
     }
     const std::size_t count =
@@ -98,14 +103,21 @@ class FaultyStream : public d88::SequentialFile {
   std::int32_t chunk_;
 };
 
-// The read errors a reader reports, in order, each as its offset and
-// reason.
+// A read error as tests compare it: its offset and errno value.
+using ErrorAt = std::pair<std::int64_t, int>;
+inline ErrorAt ErrorOf(const d88::ReadError& error) { return {error.offset, error.system.number}; }
+inline std::optional<ErrorAt> ErrorOf(const std::optional<d88::ReadError>& error) {
+  if (!error) return std::nullopt;
+  return ErrorOf(*error);
+}
+// The failure of a read that starts at `offset` in the bad stretch.
+inline ErrorAt BadReadAt(std::int64_t offset) { return {offset, kBadRead.number}; }
+
+// The read errors a reader reports, in order.
 class ReportedErrors : public d88::D88Reader::Reporter {
  public:
-  void ReadError(std::int64_t offset, const std::string& reason) override {
-    errors.emplace_back(offset, reason);
-  }
-  std::vector<std::pair<std::int64_t, std::string>> errors;
+  void Report(const d88::ReadError& error) override { errors.push_back(error); }
+  std::vector<d88::ReadError> errors;
 };
 
 }  // namespace d88test

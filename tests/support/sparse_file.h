@@ -32,7 +32,7 @@ class SparseFile : public d88::RandomAccessFile {
   }
 
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
-                      std::string& /*error*/) override {
+                      d88::SystemError& /*error*/) override {
     if (offset >= size_) return 0;
     const std::int64_t end = std::min(size_, offset + length);
     std::memset(dest, 0, static_cast<std::size_t>(end - offset));
