@@ -64,8 +64,8 @@ FileError OpenFailure(const d88::OpenError& error) {
 
 std::optional<FileError> FileEnd::Error() const {
   if (firstReadError) {
-    return FileError{FileError::Code::kReadError, firstReadError->offset, firstReadError->system,
-                     {}};
+    return FileError{
+        FileError::Code::kReadError, firstReadError->offset, firstReadError->system, {}};
   }
   switch (streamProblem.code) {
     case d88::StreamProblem::Code::kNone:

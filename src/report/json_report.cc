@@ -112,7 +112,10 @@ void JsonReport::WriteFileError(const std::optional<facts::FileError>& error) {
                          error->code == Code::kScratchFile ||
                          error->code == Code::kStreamCopyFailed;
   json_.Key("reason");
-  if (hasReason) {
+  if (error->code == Code::kCannotOpen || error->code == Code::kReadError) {
+    json_.String(SystemWords(error->system));
+  } else if (hasReason) {
+    // The whole line for people, as standard error gives it.
     json_.String(FileErrorWords(*error));
   } else {
     json_.Null();

@@ -439,13 +439,15 @@ TEST_F(CutProcessTest, NewFilesGetTheUsualModeUnderTheUmask) {
   }
 }
 
+// A file that could not be written costs the run its status, after every
+// other file was cut.
 TEST_F(CutProcessTest, DirectoryInTheWaySkipsOnlyThatFile) {
   WriteImages({expected::DiskA()});
   fs::create_directory(work_ / "MAIN");
   d88test::WriteFile(work_ / "MAIN" / "inside", {'i'});
 
   const Outcome outcome = Cut();
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, expected::DiskAOutput());
   EXPECT_EQ(outcome.err, std::string("d88cut: cannot write MAIN: ") + std::strerror(EISDIR) + "\n");
   ExpectFiles(Without(kFilesA, "MAIN"), {kImageName, "MAIN"});
@@ -461,7 +463,7 @@ TEST_F(CutProcessTest, FileSizeLimitKeepsTheOlderFile) {
   d88test::WriteFile(work_ / "MAIN", olderMain);
 
   const Outcome outcome = Cut(kImageName, kLimit);
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, expected::DiskAOutput());
   const std::string reason = std::strerror(EFBIG);
   EXPECT_EQ(outcome.err,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "d88reader/file_format.h"
+#include "report/words.h"
 #include "support/child_process.h"
 #include "support/expected_cut.h"
 #include "support/image_builder.h"
@@ -625,7 +626,7 @@ TEST_F(InfoTest, FilesThatAreNoD88FilesAreOneLine) {
       {"text", Bytes(text.begin(), text.end()),
        "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
       {"zeros", Bytes(100000), "its disk size is 0 bytes, less than the 688 of its header"},
-      {"random", random, d88::FormatProblemText(randomJudgement.problem)},
+      {"random", random, report::FormatProblemWords(randomJudgement.problem)},
       {"a truncated header", Bytes(diskA.begin(), diskA.begin() + 500),
        "it holds only 500 bytes, fewer than the 688 of an image header"},
       {"a size that lies", lies,

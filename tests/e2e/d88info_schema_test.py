@@ -446,7 +446,7 @@ class SchemaTest(unittest.TestCase):
             feeder.join()
         value = self.check("a stream past the limit", document, child.returncode, stderr)
         self.assertEqual(value["files"][0]["error"], {"code": "stream_past_limit", "offset": 256 << 20,
-                                                      "reason": None})
+                                                      "reason": None, "system": None})
 
     def test_5_standard_input(self):
         for name, code in (("a.2d", None), ("text.d88", "bad_write_protect"), ("sample.d88", None)):
