@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "catalogue/cut_catalogue.h"
 #include "d88reader/d88_reader.h"
+#include "d88reader/memory_file.h"
 #include "support/expected_cut.h"
 #include "support/faulty_file.h"
 
@@ -145,6 +147,33 @@ TEST(RunProblemTest, AReadErrorIsNamedAndCostsTheWholeFile) {
   EXPECT_EQ(result.problem.sector, 3);
   EXPECT_EQ(result.problem.bytes, 0);
   EXPECT_EQ(result.problem.status, -1);
+}
+
+// A run reads only into the buffer it is given: an entry that does not fit
+// it, or that no buffer could hold, reads nothing.
+TEST(CutRunTest, AnEntryThatDoesNotFitItsBufferReadsNothing) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  d88::D88Reader reader;
+  ASSERT_TRUE(reader.Open(std::make_unique<d88::MemoryFile>(expected::DiskA().Build())));
+  ASSERT_TRUE(reader.SelectDisk(0));
+  std::vector<std::uint8_t> buffer(512, 0xEE);
+  const struct {
+    const char* label;
+    std::int32_t offset;
+    std::int32_t size;
+  } cases[] = {
+      {"negative offset", -1, 256},
+      {"negative size", 0, -1},
+      {"one byte past the buffer", 1, 512},
+      {"a sum past the integer range", kMax, kMax},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const RunOutcome outcome = CutRun(reader, CutEntry{0, 1, c.offset, c.size, "X"}, buffer);
+    EXPECT_EQ(outcome.delivered, 0);
+    EXPECT_EQ(outcome.Written(), 0);
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(512, 0xEE));
+  }
 }
 
 }  // namespace
