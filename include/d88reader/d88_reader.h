@@ -27,6 +27,8 @@
 ///   read errors reach a d88::D88Reader::Reporter.
 /// - d88reader/track_records.h: every record of a track as it is stored
 ///   (d88::TrackRecordWalk), and what a record's status byte means.
+/// - d88reader/d88_writer.h: d88::D88Writer writes records, a track at a
+///   time, into D88 files of one or several images.
 /// - d88reader/d88_format.h: the layout of the format, for programs that
 ///   read its bytes themselves.
 /// - d88reader/file.h and d88reader/memory_file.h: the files the reader
@@ -235,6 +237,14 @@ class D88Reader {
   /// Positions asked for one after the other, from 0, cost one record each;
   /// any other position walks again from the track's first record.
   bool ReadTrackRecord(std::int32_t track, std::int32_t position, TrackRecord& record);
+
+  /// Reads the data of `record`, as ReadTrackRecord gave it of the open
+  /// file, into `dest`, at most `maxLength` bytes. ReadSector finds only the
+  /// first record of an ID; this reads any record, those that repeat an ID
+  /// too. Returns the bytes that arrived: record.held of them, unless
+  /// `maxLength` is smaller or a read fails.
+  std::int32_t ReadRecordData(const TrackRecord& record, std::uint8_t* dest,
+                              std::int32_t maxLength);
 
  private:
   void ResetSelection();

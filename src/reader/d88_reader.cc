@@ -400,4 +400,11 @@ bool D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position, Track
   return true;
 }
 
+std::int32_t D88Reader::ReadRecordData(const TrackRecord& record, std::uint8_t* dest,
+                                       std::int32_t maxLength) {
+  if (record.offset < 0 || record.dataSize <= 0 || maxLength <= 0) return 0;
+  rep_->file.Seek(record.offset + kSectorHeaderSize);
+  return rep_->file.Read(dest, record.dataSize < maxLength ? record.dataSize : maxLength);
+}
+
 }  // namespace d88
