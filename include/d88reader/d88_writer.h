@@ -13,10 +13,11 @@
 /// records are written as they are given.
 ///
 /// Everything the reader gives of a record (TrackRecord and its data,
-/// D88Reader::ReadRecordData) can be written back, and then reads the same:
-/// the records of each track in their order, with their IDs, counts,
-/// density, deleted-data marks, statuses and data. What the format, or the
-/// reader, cannot hold is refused before anything of it is written
+/// D88Reader::ReadRecordData) can be written back (MakeRecordToWrite), and
+/// then reads the same: the records of each track in their order, with their
+/// IDs, counts, density, deleted-data marks, statuses and data (of a record
+/// that a file cut short holds only part of, that part). What the format, or
+/// the reader, cannot hold is refused before anything of it is written
 /// (WriteError::Code), so that a caller can leave it out and go on.
 
 #ifndef D88_READER_D88_WRITER_H_
@@ -93,14 +94,14 @@ struct WriteError {
     /// system: the file could not be written. Every later call fails the
     /// same way: the file is not whole.
     kWriteFailed,
-    kFinished,        ///< Finish was called: the writer takes nothing more
-    kImageNotBegun,   ///< a track, or the end of an image, without BeginImage
-    kImageNotEnded,   ///< BeginImage while an image is under way (EndImage)
-    kNameTooLong,     ///< the name holds more than kNameLength bytes
-    kNameHoldsNul,    ///< the name holds a NUL byte, which would end it early
-    kTooManyImages,   ///< the file holds kMaxDisks images, the most a reader indexes
-    kFileTooLarge,    ///< the image would start past 2^31 - 1 bytes, out of a reader's reach
-    kTrackOutOfRange, ///< track: not a track index (0..kTrackCount - 1)
+    kFinished,           ///< Finish was called: the writer takes nothing more
+    kImageNotBegun,      ///< a track, or the end of an image, without BeginImage
+    kImageNotEnded,      ///< BeginImage while an image is under way (EndImage)
+    kNameTooLong,        ///< the name holds more than kNameLength bytes
+    kNameHoldsNul,       ///< the name holds a NUL byte, which would end it early
+    kTooManyImages,      ///< the file holds kMaxDisks images, the most a reader indexes
+    kFileTooLarge,       ///< the image would start past 2^31 - 1 bytes, out of a reader's reach
+    kTrackOutOfRange,    ///< track: not a track index (0..kTrackCount - 1)
     kTrackWrittenTwice,  ///< track: written before in this image
     /// track: more records than kMaxTrackRecords, the most a count can
     /// claim, or fewer than 0
@@ -117,10 +118,10 @@ struct WriteError {
     /// size can say
     kImageTooLarge,
   };
-  Code code = Code::kNone;    ///< why
-  SystemError system;         ///< what the system said, for kWriteFailed
-  std::int32_t track = -1;    ///< the track index at fault
-  std::int32_t record = -1;   ///< the position (from 0) of the record at fault in its track
+  Code code = Code::kNone;   ///< why
+  SystemError system;        ///< what the system said, for kWriteFailed
+  std::int32_t track = -1;   ///< the track index at fault
+  std::int32_t record = -1;  ///< the position (from 0) of the record at fault in its track
 
   /// True for a call that did nothing or failed.
   explicit operator bool() const { return code != Code::kNone; }
@@ -134,8 +135,9 @@ struct WriteError {
 /// file is not whole, and every later call fails with the same error.
 ///
 /// Writes come in order, each at the end of what was written before, but
-/// for each image's header, written at BeginImage and again, whole, at
-/// EndImage. Not for sharing between threads.
+/// for an image's header, which EndImage writes again, whole, in its place
+/// once the image's track table and disk size are known (unless it is
+/// still in the buffer). Not for sharing between threads.
 class D88Writer {
  public:
   /// A writer that starts the file at offset 0 of `file` (not owned), which
@@ -168,9 +170,8 @@ class D88Writer {
   /// WriteTrack for the records of `records`.
   WriteError WriteTrack(std::int32_t track, const std::vector<RecordToWrite>& records);
 
-  /// Ends the image under way: writes what is buffered, then its header
-  /// again, with its track table and disk size. The next image starts
-  /// after it.
+  /// Ends the image under way: writes its header again, now with its track
+  /// table and disk size. The next image starts after it.
   WriteError EndImage();
 
   /// Ends the image under way, if any, and writes what is buffered: the file
@@ -192,8 +193,8 @@ class D88Writer {
   WriteError CheckState(bool imageWanted) const;
   // What of the records the file cannot hold; `runsOn` tells whether the
   // last record leaves the track to end where the file does.
-  static WriteError CheckTrack(std::int32_t track, const RecordToWrite* records,
-                               std::int32_t count, bool& runsOn);
+  static WriteError CheckTrack(std::int32_t track, const RecordToWrite* records, std::int32_t count,
+                               bool& runsOn);
   // Appends bytes at the end of the file, through the buffer.
   bool Append(const std::uint8_t* data, std::int32_t length);
   // Writes what the buffer holds.

@@ -95,8 +95,8 @@ class WritableFile {
 
   /// Writes all `length` (> 0) bytes of `data` at `offset`, over bytes
   /// written before or at the end, which it moves on. D88Writer leaves no
-  /// gap: `offset` is never past the end. False with the reason in `error`;
-  /// what the file then holds is not to be trusted.
+  /// gap: its `offset` is never past the end. False with the reason in
+  /// `error`; what the file then holds is not to be trusted.
   virtual bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
                        SystemError& error) = 0;
 };

@@ -50,9 +50,9 @@ constexpr std::int64_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
 
 testing::AssertionResult Succeeded(const WriteError& error) {
   if (!error) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "code " << static_cast<int>(error.code) << ", track "
-                                     << error.track << ", record " << error.record << ", errno "
-                                     << error.system.number;
+  return testing::AssertionFailure()
+         << "code " << static_cast<int>(error.code) << ", track " << error.track << ", record "
+         << error.record << ", errno " << error.system.number;
 }
 
 // A record as the reader gives it, and its data; where it lies is left out
@@ -85,8 +85,8 @@ std::vector<ImageRead> ReadAll(const Bytes& bytes) {
       d88::TrackRecordWalk walk(reader, track);
       for (d88::TrackRecord record; walk.Next(record);) {
         Bytes data(static_cast<std::size_t>(record.dataSize));
-        data.resize(static_cast<std::size_t>(
-            reader.ReadRecordData(record, data.data(), record.dataSize)));
+        data.resize(
+            static_cast<std::size_t>(reader.ReadRecordData(record, data.data(), record.dataSize)));
         EXPECT_EQ(static_cast<std::int32_t>(data.size()), record.held);
         image.tracks[static_cast<std::size_t>(track)].push_back({record, std::move(data)});
       }
@@ -170,8 +170,8 @@ void ExpectSameSectorReads(const Bytes& original, const Bytes& written,
       for (const RecordRead& read : images[index].tracks[static_cast<std::size_t>(track)]) {
         const d88::TrackRecord& id = read.record;
         if (!asked.insert(id.Id()).second) continue;
-        SCOPED_TRACE("image " + std::to_string(index) + " track " + std::to_string(track) +
-                     " R " + std::to_string(id.r));
+        SCOPED_TRACE("image " + std::to_string(index) + " track " + std::to_string(track) + " R " +
+                     std::to_string(id.r));
         const std::int32_t gotA =
             a.ReadSector(track, id.c, id.h, id.r, id.n, fromA.data(), d88::kMaxDataSize);
         const std::int32_t gotB =
@@ -332,8 +332,7 @@ TEST(D88WriterTest, WrittenBackEveryImageReadsTheSame) {
     // What the writer writes is a D88 file, whatever it came from.
     EXPECT_EQ(d88::JudgeFile(written.data(), static_cast<std::int64_t>(written.size())).format,
               d88::FileFormat::kD88);
-    EXPECT_FALSE(
-        d88::JudgeFile(written.data(), static_cast<std::int64_t>(written.size())).problem);
+    EXPECT_FALSE(d88::JudgeFile(written.data(), static_cast<std::int64_t>(written.size())).problem);
   }
 }
 
@@ -389,14 +388,12 @@ TEST(D88WriterTest, WritesTheHeaderAndRecordsOfTheLayout) {
   EXPECT_EQ(bytes[d88::kMediaTypeOffset], 0x20);
   EXPECT_EQ(d88::DecodeSigned32(&bytes[d88::kDiskSizeOffset]), end);
   for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
-    const std::int32_t entry =
-        d88::DecodeSigned32(&bytes[static_cast<std::size_t>(d88::kTrackTableOffset +
-                                                             track * d88::kTrackEntrySize)]);
+    const std::int32_t entry = d88::DecodeSigned32(
+        &bytes[static_cast<std::size_t>(d88::kTrackTableOffset + track * d88::kTrackEntrySize)]);
     EXPECT_EQ(entry, track == 9 ? track9 : track == 3 ? track3 : 0) << "track " << track;
   }
-  const Bytes expectedTrack9 = {4, 5, 6, 7, 2, 0, 0x40, 0x10, 0xB0, 0, 0, 0, 0, 0, 0, 0,
-                                4, 5, 6, 7, 2, 0, 0x40, 0x10, 0xB0, 0, 0, 0, 0, 0, 3, 0,
-                                1, 2, 3};
+  const Bytes expectedTrack9 = {4, 5, 6, 7, 2,    0,    0x40, 0x10, 0xB0, 0, 0, 0, 0, 0, 0, 0, 4, 5,
+                                6, 7, 2, 0, 0x40, 0x10, 0xB0, 0,    0,    0, 0, 0, 3, 0, 1, 2, 3};
   EXPECT_EQ(Bytes(bytes.begin() + track9, bytes.begin() + track3), expectedTrack9);
   // Counts not given are the records of the track.
   EXPECT_EQ(d88::DecodeFixed16(&bytes[track3 + d88::kSectorCountOffset]), 1);
@@ -440,8 +437,8 @@ TEST(D88WriterTest, RefusesWhatTheFileCannotHoldAndGoesOn) {
        Code::kNameHoldsNul, -1, -1},
       {"track without an image", false, [&](Writer& w) { return w.WriteTrack(0, records({256})); },
        Code::kImageNotBegun, -1, -1},
-      {"end without an image", false, [&](Writer& w) { return w.EndImage(); },
-       Code::kImageNotBegun, -1, -1},
+      {"end without an image", false, [&](Writer& w) { return w.EndImage(); }, Code::kImageNotBegun,
+       -1, -1},
       {"image within an image", true, [&](Writer& w) { return w.BeginImage({}); },
        Code::kImageNotEnded, -1, -1},
       {"track index -1", true, [&](Writer& w) { return w.WriteTrack(-1, records({256})); },
@@ -451,17 +448,19 @@ TEST(D88WriterTest, RefusesWhatTheFileCannotHoldAndGoesOn) {
       {"track written twice", true, [&](Writer& w) { return w.WriteTrack(1, records({256})); },
        Code::kTrackWrittenTwice, 1, -1},
       {"track of no records written twice", true,
-       [&](Writer& w) { return w.WriteTrack(2, records({256})); }, Code::kTrackWrittenTwice, 2,
+       [&](Writer& w) { return w.WriteTrack(2, records({256})); }, Code::kTrackWrittenTwice, 2, -1},
+      {"a negative number of records", true,
+       [&](Writer& w) { return w.WriteTrack(0, nullptr, -1); }, Code::kRecordCountOutOfRange, 0,
        -1},
-      {"a negative number of records", true, [&](Writer& w) { return w.WriteTrack(0, nullptr, -1); },
-       Code::kRecordCountOutOfRange, 0, -1},
       {"more records than a count can claim", true,
        [&](Writer& w) {
          return w.WriteTrack(0, std::vector<RecordToWrite>(d88::kMaxTrackRecords + 1));
        },
        Code::kRecordCountOutOfRange, 0, -1},
       {"data past 65535 bytes", true,
-       [&](Writer& w) { return w.WriteTrack(0, records({256, d88::kMaxDataSize + 1})); },
+       [&](Writer& w) {
+         return w.WriteTrack(0, records({256, d88::kMaxDataSize + 1}));
+       },
        Code::kDataSizeOutOfRange, 0, 1},
       {"data of a negative size", true, [&](Writer& w) { return w.WriteTrack(0, records({-1})); },
        Code::kDataSizeOutOfRange, 0, 0},
@@ -473,10 +472,14 @@ TEST(D88WriterTest, RefusesWhatTheFileCannotHoldAndGoesOn) {
        },
        Code::kNoData, 0, 1},
       {"a count that ends the track early", true,
-       [&](Writer& w) { return w.WriteTrack(0, records({256, 256, 256}, {3, 2, 3})); },
+       [&](Writer& w) {
+         return w.WriteTrack(0, records({256, 256, 256}, {3, 2, 3}));
+       },
        Code::kCountEndsTrackEarly, 0, 1},
       {"a count that ends the track at its first record", true,
-       [&](Writer& w) { return w.WriteTrack(0, records({1, 1}, {1})); },
+       [&](Writer& w) {
+         return w.WriteTrack(0, records({1, 1}, {1}));
+       },
        Code::kCountEndsTrackEarly, 0, 0},
       {"an image past 2^31 - 1 bytes", true, [&](Writer& w) { return w.WriteTrack(0, tooLarge); },
        Code::kImageTooLarge, 0, -1},
