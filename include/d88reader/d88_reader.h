@@ -32,7 +32,8 @@
 /// - d88reader/d88_format.h: the layout of the format, for programs that
 ///   read its bytes themselves.
 /// - d88reader/file.h and d88reader/memory_file.h: the files the reader
-///   reads, for a program that gives it bytes of its own.
+///   reads and the writer writes, for a program that gives them files of its
+///   own or bytes in memory.
 ///
 /// Everything is in namespace d88; the headers need C++17. A program finds
 /// the library with CMake (`find_package(d88reader)`, target
