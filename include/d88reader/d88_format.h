@@ -129,6 +129,9 @@ inline constexpr std::int32_t kSectorSizeBase = 128;
 /// The most records a track's count field can claim.
 inline constexpr std::int32_t kMaxTrackRecords = 0xFFFF;
 
+/// The most data bytes a sector record holds: its data size has 16 bits.
+inline constexpr std::int32_t kMaxDataSize = 0xFFFF;
+
 /// Density byte: this bit set means FM (single density), clear MFM.
 inline constexpr std::uint8_t kDensityFmBit = 0x40;
 

@@ -28,10 +28,13 @@
 ///   each read returns the read error that cut it short, if one did.
 /// - d88reader/track_records.h: every record of a track as it is stored
 ///   (d88::TrackRecordWalk), and what a record's status byte means.
+/// - d88reader/d88_writer.h: d88::D88Writer writes records, a track at a
+///   time, into D88 files of one or several images.
 /// - d88reader/d88_format.h: the layout of the format, for programs that
 ///   read its bytes themselves.
 /// - d88reader/file.h and d88reader/memory_file.h: the files the reader
-///   reads, for a program that gives it bytes of its own, and the errors
+///   reads and the writer writes, for a program that gives them files of its
+///   own or bytes in memory, and the errors
 ///   the system reports (d88::SystemError).
 /// - d88reader/file_format.h: what a file is, judged by its bytes.
 ///
@@ -315,6 +318,13 @@ class D88Reader {
   /// Positions asked for one after the other, from 0, cost one record each;
   /// any other position walks again from the track's first record.
   ReadOutcome ReadTrackRecord(std::int32_t track, std::int32_t position, TrackRecord& record);
+
+  /// Reads the data of `record`, as ReadTrackRecord gave it of the open
+  /// file, into `dest`, at most `maxLength` bytes. ReadSector finds only the
+  /// first record of an ID; this reads any record, those that repeat an ID
+  /// too. Delivers the bytes that arrived: record.held of them, unless
+  /// `maxLength` is smaller or a read error cuts it short.
+  ReadResult ReadRecordData(const TrackRecord& record, std::uint8_t* dest, std::int32_t maxLength);
 
  private:
   void ResetSelection();

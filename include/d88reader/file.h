@@ -66,6 +66,22 @@ class SequentialFile {
   virtual std::int32_t Read(std::uint8_t* dest, std::int32_t length, SystemError& error) = 0;
 };
 
+/// A file that can be written at any position: where D88Writer (d88_writer.h)
+/// writes. A program gives one of its own, such as a temporary file that
+/// replaces its target only once the whole file is written; MemoryOutput
+/// (memory_file.h) keeps the bytes in memory.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+
+  /// Writes all `length` (> 0) bytes of `data` at `offset`, over bytes
+  /// written before or at the end, which it moves on. D88Writer leaves no
+  /// gap: its `offset` is never past the end. False with the reason in
+  /// `error`; what the file then holds is not to be trusted.
+  virtual bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
+                       SystemError& error) = 0;
+};
+
 }  // namespace d88
 
 #endif  // D88_READER_FILE_H_

@@ -1,6 +1,7 @@
 /// @file
-/// Files whose bytes are in memory, read through the same seam as files on
-/// disk: for images a program already holds, and for tests.
+/// Files whose bytes are in memory, read and written through the same seams
+/// as files on disk: for images a program already holds or makes, and for
+/// tests.
 
 #ifndef D88_READER_MEMORY_FILE_H_
 #define D88_READER_MEMORY_FILE_H_
@@ -46,6 +47,25 @@ class MemoryStream : public SequentialFile {
   std::vector<std::uint8_t> bytes_;
   std::size_t position_ = 0;
   std::int32_t chunk_;
+};
+
+/// Keeps what is written to it in memory: for a web page that offers the
+/// bytes of a file it made, and for tests.
+class MemoryOutput : public WritableFile {
+ public:
+  /// Copies `data` in at `offset`; bytes between the end and `offset` are 0.
+  /// Fails with ENOMEM when memory runs out, with EINVAL for a negative
+  /// `offset` or a `length` below 1.
+  bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
+               SystemError& error) override;
+
+  /// The bytes written.
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  /// Hands the bytes over; it is empty afterwards.
+  std::vector<std::uint8_t> TakeBytes() { return std::exchange(bytes_, {}); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace d88

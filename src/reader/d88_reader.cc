@@ -412,4 +412,13 @@ ReadOutcome D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position
   return {true, file.TakeError()};
 }
 
+ReadResult D88Reader::ReadRecordData(const TrackRecord& record, std::uint8_t* dest,
+                                     std::int32_t maxLength) {
+  if (record.offset < 0 || record.dataSize <= 0 || maxLength <= 0) return {};
+  rep_->file.Seek(record.offset + kSectorHeaderSize);
+  const std::int32_t bytes =
+      rep_->file.Read(dest, record.dataSize < maxLength ? record.dataSize : maxLength);
+  return {bytes, rep_->file.TakeError()};
+}
+
 }  // namespace d88

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -253,6 +254,47 @@ TEST(TrackRecordWalkTest, StopsAfterTheMostRecordsACountCanClaim) {
   d88::D88Reader reader;
   OpenSelected(reader, image.Build());
   EXPECT_EQ(static_cast<std::int32_t>(WalkTrack(reader, 0).size()), d88::kMaxTrackRecords);
+}
+
+// Each record's own data, where ReadSector gives the first record of an ID
+// only; as far as the file holds it, and as far as the caller asked.
+TEST(RecordDataTest, ReadsEachRecordsOwnData) {
+  Image image;
+  Track track = d88test::StandardTrack(0, 3);
+  track.records.push_back(track.records[0]);  // R1 again, other data
+  track.records.back().data = d88test::SectorPattern(7, 1, 100);
+  track.records.push_back(track.records[1]);  // R2 again, cut short by the file's end
+  track.records.back().data = d88test::SectorPattern(8, 2, 256);
+  image.SetTrack(0, track);
+  Bytes bytes = image.Build();
+  bytes.resize(bytes.size() - 56);
+  for (const bool sizeKnown : {true, false}) {
+    SCOPED_TRACE(sizeKnown ? "size known" : "size unknown");
+    d88::D88Reader reader;
+    OpenSelected(reader, bytes, sizeKnown);
+    const std::vector<TrackRecord> records = WalkTrack(reader, 0);
+    ASSERT_EQ(records.size(), 5u);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Bytes& want = track.records[i].data;
+      Bytes got(want.size() + 10, 0xEE);
+      const std::int32_t read = reader.ReadRecordData(records[i], got.data(), 300).bytes;
+      ASSERT_EQ(read, records[i].held);
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + read, want.begin()));
+      EXPECT_EQ(got[static_cast<std::size_t>(read)], 0xEE);
+    }
+    Bytes part(10, 0xEE);
+    EXPECT_EQ(reader.ReadRecordData(records[3], part.data(), 4).bytes, 4);
+    EXPECT_TRUE(std::equal(part.begin(), part.begin() + 4, track.records[3].data.begin()));
+    EXPECT_EQ(part[4], 0xEE);
+    EXPECT_EQ(reader.ReadRecordData(records[3], part.data(), 0).bytes, 0);
+  }
+  // Without a file there is nothing to read.
+  TrackRecord record;
+  record.dataSize = 256;
+  record.held = 256;
+  Bytes none(256);
+  EXPECT_EQ(d88::D88Reader().ReadRecordData(record, none.data(), 256).bytes, 0);
 }
 
 TEST(SectorStatusTest, IsTheStatusOfTheRecordReadSectorReads) {

@@ -2,6 +2,7 @@
 // failing media: reads that meet a bad stretch fail as Linux fails them (the
 // bytes before it arrive, the next read fails with EIO), and reads may come
 // back shorter than asked anywhere, as on FUSE and network file systems.
+// Likewise an output whose writes fail, for the writer.
 
 #ifndef D88_TESTING_FAULTY_FILE_H_
 #define D88_TESTING_FAULTY_FILE_H_
@@ -16,6 +17,7 @@
 
 #include "d88reader/d88_reader.h"
 #include "d88reader/file.h"
+#include "d88reader/memory_file.h"
 
 namespace d88test {
 
@@ -112,6 +114,35 @@ inline std::optional<ErrorAt> ErrorOf(const std::optional<d88::ReadError>& error
 }
 // The failure of a read that starts at `offset` in the bad stretch.
 inline ErrorAt BadReadAt(std::int64_t offset) { return {offset, kBadRead.number}; }
+
+// Keeps what is written to it in memory, as d88::MemoryOutput does, and
+// fails, as a full or failing disk fails a write, from its `failAt`-th write
+// on (counted from 1; 0: never): that write, and every one after it, writes
+// nothing and fails with `error`. It notes each write's place and length.
+class FailingOutput : public d88::WritableFile {
+ public:
+  explicit FailingOutput(int failAt = 0, d88::SystemError error = {ENOSPC, ENOSPC})
+      : failAt_(failAt), error_(error) {}
+
+  bool WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
+               d88::SystemError& error) override {
+    writes.emplace_back(offset, length);
+    if (failAt_ > 0 && static_cast<int>(writes.size()) >= failAt_) {
+      error = error_;
+      return false;
+    }
+    return bytes_.WriteAt(offset, data, length, error);
+  }
+
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_.Bytes(); }
+
+  std::vector<std::pair<std::int64_t, std::int32_t>> writes;
+
+ private:
+  int failAt_;
+  d88::SystemError error_;
+  d88::MemoryOutput bytes_;
+};
 
 // The read errors a reader reports, in order.
 class ReportedErrors : public d88::D88Reader::Reporter {
