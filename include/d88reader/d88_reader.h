@@ -96,7 +96,10 @@ struct ReadOutcome {
 /// The status byte of a sector's record, as D88Reader::GetSectorStatus
 /// finds it.
 struct SectorStatus {
-  std::int32_t status = -1;        ///< the status byte (0..255); -1 when there is no such sector
+  std::int32_t status = -1;  ///< the status byte (0..255); -1 when there is no such sector
+  /// Whether its data, held whole, is the filler of a sector the dumping
+  /// tool could not read (IsFiller, track_records.h), whatever the status.
+  bool filler = false;
   std::optional<ReadError> error;  ///< the read error that ended the search, if one did
 };
 
@@ -290,8 +293,8 @@ class D88Reader {
 
   /// The status byte of the record that ReadSector(track, c, h, r, n, ...)
   /// reads, found the same way (and as cheaply after it), or -1 when there is
-  /// no such sector: a program asks whether the dumping drive could read
-  /// what it was given (IsBadStatus).
+  /// no such sector, and whether its data is filler: a program asks whether
+  /// the dump read what it was given (IsBadStatus, IsFiller).
   SectorStatus GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                                std::int32_t n);
 

@@ -25,6 +25,19 @@ constexpr bool IsBadStatus(std::uint8_t status) {
   return kind != kStatusNormal && kind != kStatusDeleted;
 }
 
+/// What a dumping tool writes, over and over, over the whole of a sector it
+/// could not read, so that the sector's bytes say so: 16 bytes of text.
+inline constexpr char kFillerText[] = "-=[BAD SECTOR]=-";
+/// Bytes of kFillerText, without a terminator.
+inline constexpr std::int32_t kFillerTextSize = 16;
+static_assert(sizeof kFillerText == kFillerTextSize + 1, "the filler is 16 bytes of text");
+
+/// Whether the `size` bytes at `data` are kFillerText repeated over the
+/// whole of them, a last repetition perhaps cut short: a sector the dumping
+/// tool could not read, whatever its record's status says. A sector that
+/// merely holds the text somewhere is data, and so are fewer than 16 bytes.
+bool IsFiller(const std::uint8_t* data, std::int32_t size);
+
 /// A sector ID as one number, 0xCCHHRRNN: IDs compare equal exactly when all
 /// four bytes do, and sort by C, then H, R and N.
 constexpr std::uint32_t PackSectorId(std::uint8_t c, std::uint8_t h, std::uint8_t r,
@@ -46,11 +59,17 @@ struct TrackRecord {
   std::int32_t dataSize = 0;     ///< data bytes the header says follow it
   std::int64_t offset = 0;       ///< file offset of the record's header
   std::int32_t held = 0;         ///< of the data bytes, those the file holds
+  /// Whether its data, held whole, is the filler of a sector the dumping
+  /// tool could not read (IsFiller).
+  bool filler = false;
 
   /// Whether the drive read the sector in FM (single density); MFM if not.
   bool IsFm() const { return (density & kDensityFmBit) != 0; }
   /// Whether the drive could not read the sector (IsBadStatus).
   bool IsBad() const { return IsBadStatus(status); }
+  /// Whether the sector was not read soundly: marked bad, or filler.
+  /// Whether its data is whole is another matter (held, N).
+  bool IsUnread() const { return IsBad() || filler; }
   /// The ID as PackSectorId gives it, for comparing and sorting.
   std::uint32_t Id() const { return PackSectorId(c, h, r, n); }
 };

@@ -13,23 +13,30 @@ void Note(std::optional<d88::ReadError>& first, std::optional<d88::ReadError> me
   if (met && !first) first = std::move(met);
 }
 
-// Fills in the outcome's bad sector: the first of the run's first
-// `sectors` sectors whose record is marked bad. The reader's index of the
-// track the run just walked answers without walking again.
-void FindBadSector(d88::D88Reader& reader, const CutEntry& entry, std::int32_t sectors,
-                   RunOutcome& outcome) {
-  for (std::int32_t index = 0; index < sectors; ++index) {
-    const d88::RunSector at = RunSectorOf(entry, index);
-    d88::SectorStatus found = reader.GetSectorStatus(at.track, at.c, at.h, at.r, at.n);
-    Note(outcome.readError, std::move(found.error));
-    if (found.status >= 0 && d88::IsBadStatus(static_cast<std::uint8_t>(found.status))) {
-      outcome.badIndex = index;
-      outcome.badTrack = at.track;
-      outcome.badSector = at.r;
-      outcome.badStatus = static_cast<std::uint8_t>(found.status);
-      return;
-    }
+// What is wrong with sector `index` of the entry's run, of which the run
+// needs `needed` bytes, or nothing. `read` tells whether the run delivered
+// its bytes; of one it did not, the image's record is read.
+std::optional<RunProblem> SectorProblem(d88::D88Reader& reader, const CutEntry& entry,
+                                        std::int32_t index, std::int32_t needed, bool read,
+                                        std::optional<d88::ReadError>& readError) {
+  const d88::RunSector at = RunSectorOf(entry, index);
+  std::int32_t bytes = needed;
+  if (!read) {
+    std::uint8_t sector[kSectorBytes];
+    d88::ReadResult stopped = reader.ReadSector(at.track, at.c, at.h, at.r, at.n, sector, needed);
+    bytes = stopped.bytes;
+    Note(readError, std::move(stopped.error));
   }
+  d88::SectorStatus found = reader.GetSectorStatus(at.track, at.c, at.h, at.r, at.n);
+  Note(readError, std::move(found.error));
+  const bool bad = found.status >= 0 && d88::IsBadStatus(static_cast<std::uint8_t>(found.status));
+  const std::int32_t status = bad ? found.status : -1;
+  using Why = RunProblem::Why;
+  if (bytes == 0) return RunProblem{Why::kMissing, at.track, at.r, 0, status};
+  if (bytes < needed) return RunProblem{Why::kShort, at.track, at.r, bytes, status};
+  if (bad) return RunProblem{Why::kBad, at.track, at.r, kSectorBytes, status};
+  if (found.filler) return RunProblem{Why::kFiller, at.track, at.r, kSectorBytes, -1};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -59,44 +66,33 @@ RunOutcome CutRun(d88::D88Reader& reader, const CutEntry& entry, std::span<std::
   outcome.delivered = run.bytes;
   Note(outcome.readError, std::move(run.error));
   outcome.usable = BytesToWrite(entry.offset, entry.size, outcome.delivered);
-  if (outcome.delivered < wanted) {
-    // ReadSectors counts whole sectors only: the next one is where it stopped.
+  // Every sector the run needs, whether it read it or not.
+  std::vector<RunProblem> problems;
+  for (std::int32_t index = 0; index < RunSectorCount(entry) && !outcome.readError; ++index) {
+    const std::int32_t from = index * kSectorBytes;
+    const std::int32_t needed = wanted - from < kSectorBytes ? wanted - from : kSectorBytes;
+    std::optional<RunProblem> problem = SectorProblem(
+        reader, entry, index, needed, from + needed <= outcome.delivered, outcome.readError);
+    if (problem) problems.push_back(*problem);
+  }
+  if (outcome.readError) {
+    // Bytes that a read error lost are not worth looking into: the sector the
+    // run stopped at, whole in the file or not, is what the error cost.
     const d88::RunSector stop = RunSectorOf(entry, outcome.delivered / kSectorBytes);
-    std::uint8_t sector[kSectorBytes];
-    d88::ReadResult stopped =
-        reader.ReadSector(stop.track, stop.c, stop.h, stop.r, stop.n, sector, kSectorBytes);
-    outcome.stopTrack = stop.track;
-    outcome.stopSector = stop.r;
-    outcome.stopBytes = stopped.bytes;
-    Note(outcome.readError, std::move(stopped.error));
+    problems.assign(1, RunProblem{RunProblem::Why::kReadError, stop.track, stop.r, 0, -1});
   }
-  // The sectors read whole, and the one the run stopped at. Bytes that a
-  // read error lost are not worth looking into.
-  if (!outcome.readError) {
-    FindBadSector(reader, entry,
-                  outcome.delivered < wanted ? outcome.StopIndex() + 1 : RunSectorCount(entry),
-                  outcome);
-  }
+  outcome.problems = std::move(problems);
   return outcome;
 }
 
-bool FirstRunProblem(const RunOutcome& outcome, RunProblem& problem) {
-  const std::int32_t stop = outcome.StopIndex();
-  if (outcome.readError) {
-    problem = {RunProblem::Why::kReadError, outcome.stopTrack, outcome.stopSector, 0, -1};
-    return true;
+const RunProblem* RunOutcome::FirstUnread() const {
+  for (const RunProblem& problem : problems) {
+    if (problem.status >= 0 || problem.why == RunProblem::Why::kFiller) return &problem;
+    // Past the sector the run stopped at, no byte went into the file.
+    if (problem.why == RunProblem::Why::kMissing || problem.why == RunProblem::Why::kShort) break;
+    if (problem.why == RunProblem::Why::kReadError) break;
   }
-  if (outcome.badIndex >= 0 && (stop < 0 || outcome.badIndex < stop)) {
-    // The run read it whole.
-    problem = {RunProblem::Why::kBad, outcome.badTrack, outcome.badSector, kSectorBytes,
-               outcome.badStatus};
-    return true;
-  }
-  if (stop < 0) return false;
-  problem = {outcome.stopBytes == 0 ? RunProblem::Why::kMissing : RunProblem::Why::kShort,
-             outcome.stopTrack, outcome.stopSector, outcome.stopBytes,
-             outcome.badIndex == stop ? std::int32_t{outcome.badStatus} : -1};
-  return true;
+  return nullptr;
 }
 
 }  // namespace catalogue

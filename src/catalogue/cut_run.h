@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "catalogue/cut_catalogue.h"
 #include "d88reader/d88_reader.h"
@@ -27,6 +28,23 @@ BootSector ReadBootSector(d88::D88Reader& reader, std::span<std::uint8_t, kSecto
 // reads, or -1 when there is none.
 d88::SectorStatus BootSectorStatus(d88::D88Reader& reader);
 
+// A sector of a run that was not read soundly, and why: what d88info names
+// and d88cut warns of.
+struct RunProblem {
+  enum class Why {
+    kMissing,    // the image has no such sector, or one without data
+    kShort,      // the image holds fewer of its bytes than the run needs
+    kBad,        // its status says the dumping drive could not read it
+    kFiller,     // its data is the filler of a sector the dumping tool could not read
+    kReadError,  // a read error met the run: the sector it stopped at
+  };
+  Why why;
+  std::int32_t track;
+  std::int32_t sector;
+  std::int32_t bytes;   // of that sector, the bytes the image holds (at most a sector)
+  std::int32_t status;  // its status byte when the image marks it bad, else -1
+};
+
 // What the run of a catalogue entry delivers from the selected disk: what
 // d88cut writes, and what d88info reports.
 struct RunOutcome {
@@ -34,41 +52,24 @@ struct RunOutcome {
   std::int32_t usable = 0;     // of them past the offset, at most size: the file's bytes
   // The first read error the run met: its bytes are not to be trusted.
   std::optional<d88::ReadError> readError;
-  // The first sector that could not be read whole, when the run stopped
-  // short: its place, and how many bytes of it the image holds (0: none).
-  std::int32_t stopTrack = -1;
-  std::int32_t stopSector = 0;
-  std::int32_t stopBytes = 0;
-  // The first sector of the run, in run order, that the image marks bad
-  // (its status says the dumping drive could not read it), among those the
-  // run read and the one it stopped at: its place in the run (0: the
-  // first), track, sector and status byte. badIndex -1: none.
-  std::int32_t badIndex = -1;
-  std::int32_t badTrack = -1;
-  std::int32_t badSector = 0;
-  std::uint8_t badStatus = 0;
+  // Every sector of the run that was not read soundly, in run order; where
+  // a read error met the run, only the sector it stopped at, as kReadError.
+  // The first missing or short one is where the run stopped.
+  std::vector<RunProblem> problems;
 
   bool Complete(const CutEntry& entry) const { return usable == entry.size; }
   // What d88cut writes: nothing when a read error lost bytes of the run.
   std::int32_t Written() const { return readError ? 0 : usable; }
-  // The place in the run of the sector where it stopped; -1 when complete.
-  std::int32_t StopIndex() const { return stopTrack >= 0 ? delivered / kSectorBytes : -1; }
+  // Whether every sector of the run was read soundly and whole.
+  bool Sound() const { return problems.empty(); }
+  // The first sector not read soundly, or nullptr.
+  const RunProblem* First() const { return problems.empty() ? nullptr : &problems.front(); }
+  // Among the sectors whose bytes the run delivered and the one it stopped
+  // at, the first that the image marks bad or that holds filler: the drive
+  // or the tool that made the dump could not read it, though d88cut writes
+  // what the file holds of it. nullptr when none.
+  const RunProblem* FirstUnread() const;
 };
-
-// The first sector of a run, in run order, that is missing, short or bad,
-// or the one a read error stopped: what d88info names.
-struct RunProblem {
-  enum class Why { kMissing, kShort, kBad, kReadError };
-  Why why;
-  std::int32_t track;
-  std::int32_t sector;
-  std::int32_t bytes;   // of that sector, the bytes the image holds (at most a sector)
-  std::int32_t status;  // its status byte when the image marks it bad, else -1
-};
-// False when the run is whole and no sector of it is bad. A read error that
-// met the run outweighs what the image says: the sector it stopped the run
-// at may be whole in the file.
-bool FirstRunProblem(const RunOutcome& outcome, RunProblem& problem);
 
 // The bytes a run of `entry` reads into: its offset and size.
 constexpr std::int32_t RunBytes(const CutEntry& entry) { return entry.offset + entry.size; }

@@ -12,11 +12,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "catalogue/cut_catalogue.h"
 #include "d88reader/d88_reader.h"
 #include "d88reader/memory_file.h"
+#include "d88reader/track_records.h"
 #include "support/expected_cut.h"
 #include "support/faulty_file.h"
 
@@ -43,7 +45,8 @@ RunResult RunEd(const std::vector<std::uint8_t>& bytes, const d88test::Faults& f
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(RunBytes(kEd)));
   RunResult result;
   result.outcome = CutRun(reader, kEd, buffer);
-  result.hasProblem = FirstRunProblem(result.outcome, result.problem);
+  result.hasProblem = result.outcome.First() != nullptr;
+  if (result.hasProblem) result.problem = *result.outcome.First();
   return result;
 }
 
@@ -55,6 +58,16 @@ TEST(RunProblemTest, FirstMissingShortOrBadSectorInRunOrder) {
     return [=](Image& image) {
       expected::Record(image, track, r).status = status;
       expected::Record(image, track, r).data.resize(static_cast<std::size_t>(bytes));
+    };
+  };
+  // The sector's data: the filler text repeated from byte `at` on, the
+  // bytes before it as they were.
+  const auto fill = [](int track, int r, std::uint8_t status, std::size_t at) {
+    return [=](Image& image) {
+      d88test::SectorRecord& record = expected::Record(image, track, r);
+      record.status = status;
+      for (std::size_t i = at; i < record.data.size(); ++i)
+        record.data[i] = static_cast<std::uint8_t>(d88::kFillerText[(i - at) % 16]);
     };
   };
   constexpr std::int32_t kWhole = 7424;
@@ -99,6 +112,12 @@ TEST(RunProblemTest, FirstMissingShortOrBadSectorInRunOrder) {
          expected::RemoveSector(image, 19, 2);
        },
        256, true, Why::kMissing, 19, 2, 0, -1},
+      // A dumping tool's filler over the whole sector, whatever the status;
+      // the text inside other bytes is data.
+      {"filler", fill(19, 3, 0x00, 0), kWhole, true, Why::kFiller, 19, 3, 256, -1},
+      {"filler, deleted", fill(19, 3, 0x10, 0), kWhole, true, Why::kFiller, 19, 3, 256, -1},
+      {"filler, marked bad", fill(19, 3, 0xB0, 0), kWhole, true, Why::kBad, 19, 3, 256, 0xB0},
+      {"the filler text within data", fill(19, 3, 0x00, 16), kWhole, false, Why::kBad, 0, 0, 0, -1},
       // ReadSector reads the first of two records of one ID.
       {"a bad duplicate is never read",
        [](Image& image) {
@@ -147,6 +166,36 @@ TEST(RunProblemTest, AReadErrorIsNamedAndCostsTheWholeFile) {
   EXPECT_EQ(result.problem.sector, 3);
   EXPECT_EQ(result.problem.bytes, 0);
   EXPECT_EQ(result.problem.status, -1);
+}
+
+// Every sector of the run that was not read soundly, in run order, past the
+// one the run stopped at too; what d88cut warns of is the first of those it
+// wrote bytes of, or stopped at, that the dump could not read.
+TEST(RunProblemTest, EverySectorNotReadSoundly) {
+  using Why = RunProblem::Why;
+  Image image = expected::DiskA();
+  expected::Record(image, 19, 2).status = 0x10;  // deleted data: sound
+  d88test::SectorRecord& filler = expected::Record(image, 19, 4);
+  for (std::size_t i = 0; i < filler.data.size(); ++i)
+    filler.data[i] = static_cast<std::uint8_t>(d88::kFillerText[i % 16]);
+  expected::Record(image, 19, 7).status = 0xA0;
+  expected::RemoveSector(image, 20, 3);
+  expected::Record(image, 20, 5).data.resize(100);
+  const RunResult result = RunEd(image.Build());
+  const std::vector<std::tuple<Why, int, int, int, int>> want = {
+      {Why::kFiller, 19, 4, 256, -1},
+      {Why::kBad, 19, 7, 256, 0xA0},
+      {Why::kMissing, 20, 3, 0, -1},
+      {Why::kShort, 20, 5, 100, -1},
+  };
+  std::vector<std::tuple<Why, int, int, int, int>> got;
+  for (const RunProblem& p : result.outcome.problems)
+    got.emplace_back(p.why, p.track, p.sector, p.bytes, p.status);
+  EXPECT_EQ(got, want);
+  ASSERT_NE(result.outcome.FirstUnread(), nullptr);
+  EXPECT_EQ(result.outcome.FirstUnread()->sector, 4);
+  // The run stopped at sector 3 of track 20: what it wrote ends there.
+  EXPECT_EQ(result.outcome.Written(), (16 + 2) * 256);
 }
 
 // A run reads only into the buffer it is given: an entry that does not fit

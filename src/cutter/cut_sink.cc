@@ -76,16 +76,28 @@ void CutSink::Cut(const facts::RunFacts& run) {
   out_.WriteNative("cutting ... " + name + "\n");
   const console::Complainer& complainer = complainer_;
   // The bytes are what the dump holds, so the file is written; but the
-  // drive that made the dump could not read this sector.
-  if (outcome.badIndex >= 0) {
-    const std::string status = report::StatusWords(outcome.badStatus, err_.messages());
-    complainer.Complain(name,
-                        // TRANSLATORS: a sector the drive that made the dump could not read;
-                        // the last argument is a status such as "data CRC error".
-                        err_.Tr("track %s sector %s is marked in the image: %s"),
-                        {console::TextOutput::Text(console::Number(outcome.badTrack)),
-                         console::TextOutput::Text(console::Number(outcome.badSector)),
-                         console::TextOutput::Text(status)});
+  // drive or the tool that made the dump could not read this sector.
+  if (const catalogue::RunProblem* unread = outcome.FirstUnread()) {
+    const console::Number track(unread->track);
+    const console::Number sector(unread->sector);
+    if (unread->status >= 0) {
+      const std::string status =
+          report::StatusWords(static_cast<std::uint8_t>(unread->status), err_.messages());
+      complainer.Complain(name,
+                          // TRANSLATORS: a sector the drive that made the dump could not read;
+                          // the last argument is a status such as "data CRC error".
+                          err_.Tr("track %s sector %s is marked in the image: %s"),
+                          {console::TextOutput::Text(track), console::TextOutput::Text(sector),
+                           console::TextOutput::Text(status)});
+    } else {
+      complainer.Complain(
+          name,
+          // TRANSLATORS: a sector whose data is the text that the dumping
+          // tool writes into a sector it could not read.
+          err_.Tr("track %s sector %s holds the filler of a sector the dumping tool could not "
+                  "read"),
+          {console::TextOutput::Text(track), console::TextOutput::Text(sector)});
+    }
   }
   // The run's bytes past what was delivered belong to no file.
   if (!outcome.Complete(entry)) {

@@ -9,6 +9,7 @@
 #include "d88reader/track_records.h"
 #include "reader/buffered_file.h"
 #include "reader/coding.h"
+#include "reader/filler.h"
 #include "reader/format_judge.h"
 #include "reader/track_walker.h"
 
@@ -140,6 +141,11 @@ struct D88Reader::Rep {
     return file.Read(dest, record->dataSize < maxLength ? record->dataSize : maxLength);
   }
 
+  // Whether the `dataSize` bytes at `dataOffset` are filler (IsFiller).
+  // Nearly every sector differs from it in its first bytes, which are read
+  // first, and mostly from the buffer.
+  bool IsFillerAt(std::int64_t dataOffset, std::int32_t dataSize);
+
   BufferedFile file;
   TrackIndex index;
   IdList idList;
@@ -168,6 +174,22 @@ const D88Reader::Rep::IndexedRecord* D88Reader::Rep::FindRecord(std::int64_t sta
   // A read error is no end of the track: the next read walks again.
   if (index.walk.Failed()) index.start = -1;
   return nullptr;
+}
+
+bool D88Reader::Rep::IsFillerAt(std::int64_t dataOffset, std::int32_t dataSize) {
+  if (dataSize < kFillerTextSize) return false;
+  std::uint8_t chunk[kFillerTextSize * 64];
+  file.Seek(dataOffset);
+  for (std::int32_t done = 0; done < dataSize;) {
+    // The first piece alone, then larger ones: each a whole number of
+    // repetitions, so that every piece starts the text afresh.
+    const std::int32_t piece =
+        done == 0 ? kFillerTextSize : static_cast<std::int32_t>(sizeof chunk);
+    const std::int32_t wanted = dataSize - done < piece ? dataSize - done : piece;
+    if (file.Read(chunk, wanted) != wanted || !RepeatsFillerText(chunk, wanted)) return false;
+    done += wanted;
+  }
+  return true;
 }
 
 bool D88Reader::HasTrack(std::int32_t track) const {
@@ -318,7 +340,10 @@ ReadResult D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_
 SectorStatus D88Reader::GetSectorStatus(std::int32_t track, std::int32_t c, std::int32_t h,
                                         std::int32_t r, std::int32_t n) {
   const Rep::IndexedRecord* record = rep_->FindSector(TrackStart(track), c, h, r, n);
-  return {record == nullptr ? -1 : record->status, rep_->file.TakeError()};
+  if (record == nullptr) return {-1, false, rep_->file.TakeError()};
+  const std::int32_t status = record->status;
+  const bool filler = rep_->IsFillerAt(record->dataOffset, record->dataSize);
+  return {status, filler, rep_->file.TakeError()};
 }
 
 ReadResult D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
@@ -409,6 +434,8 @@ ReadOutcome D88Reader::ReadTrackRecord(std::int32_t track, std::int32_t position
   record.dataSize = at.walk.DataSize();
   record.offset = at.walk.Offset();
   record.held = HeldBytes(file, at.walk.DataOffset(), record.dataSize);
+  const std::int64_t dataOffset = at.walk.DataOffset();
+  record.filler = record.held == record.dataSize && rep_->IsFillerAt(dataOffset, record.dataSize);
   return {true, file.TakeError()};
 }
 

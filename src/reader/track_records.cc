@@ -1,6 +1,12 @@
 #include "d88reader/track_records.h"
 
+#include "reader/filler.h"
+
 namespace d88 {
+
+bool IsFiller(const std::uint8_t* data, std::int32_t size) {
+  return size >= kFillerTextSize && RepeatsFillerText(data, size);
+}
 
 std::int32_t TrackTableEntries(const std::array<std::int32_t, kTrackCount>& table,
                                std::int32_t diskSize) {

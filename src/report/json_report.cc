@@ -201,12 +201,15 @@ void JsonReport::Image(const facts::ImageFacts& image) {
     json_.Member("got", run.outcome.Written());
     json_.Member("size", run.entry->size);
     json_.Key("stop");
-    catalogue::RunProblem problem;
-    if (catalogue::FirstRunProblem(run.outcome, problem)) {
-      WriteStop(problem);
+    if (const catalogue::RunProblem* problem = run.outcome.First()) {
+      WriteStop(*problem);
     } else {
       json_.Null();
     }
+    json_.Key("unsound");
+    json_.BeginArray();
+    for (const catalogue::RunProblem& problem : run.outcome.problems) WriteStop(problem);
+    json_.EndArray();
     json_.EndObject();
   }
   json_.EndArray();

@@ -209,9 +209,8 @@ void TextReport::WriteCut(const facts::ImageFacts& image) {
   line = "    ";
   for (const facts::RunFacts& run : image.runs) {
     Append(line, "  ", run.entry->name, " ", run.outcome.Written(), "/", run.entry->size);
-    catalogue::RunProblem problem;
-    if (catalogue::FirstRunProblem(run.outcome, problem))
-      Append(line, " (", RunProblemText(problem, out_.messages()), ")");
+    if (const catalogue::RunProblem* problem = run.outcome.First())
+      Append(line, " (", RunProblemText(*problem, out_.messages()), ")");
   }
   line += '\n';
   out_.WriteText(line);

@@ -215,6 +215,11 @@ std::string RunProblemText(const RunProblem& problem, const console::Messages& w
                     {track, sector, Number(problem.bytes), Number(kSectorBytes), status});
     case RunProblem::Why::kReadError:
       return Format(words.Tr("track %s sector %s: read error"), {track, sector});
+    case RunProblem::Why::kFiller:
+      return Format(
+          // TRANSLATORS: a sector whose data is the text a dumping tool
+          // writes into a sector it could not read.
+          words.Tr("track %s sector %s: not read by the dumping tool"), {track, sector});
     case RunProblem::Why::kBad:
       break;
   }
@@ -229,6 +234,8 @@ std::string_view RunProblemCode(RunProblem::Why why) {
       return "short";
     case RunProblem::Why::kReadError:
       return "read_error";
+    case RunProblem::Why::kFiller:
+      return "filler";
     case RunProblem::Why::kBad:
       break;
   }

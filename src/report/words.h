@@ -63,12 +63,13 @@ std::string NotRecognisedText(const facts::NotRecognised& reason,
 std::string_view NotRecognisedCode(facts::NotRecognised::Why why);
 
 // "track 45 sector 14 missing", "track 20 sector 1: 100 of 256 bytes",
-// "track 23 sector 5: data CRC error", "track 23 sector 9: read error"; a
+// "track 23 sector 5: data CRC error", "track 23 sector 5: not read by the
+// dumping tool" (filler), "track 23 sector 9: read error"; a
 // short sector that is also marked bad has both: "track 20 sector 1: 100 of
 // 256 bytes, data CRC error".
 std::string RunProblemText(const catalogue::RunProblem& problem,
                            const console::Messages& words = EnglishWords());
-// "missing", "short", "bad", "read_error".
+// "missing", "short", "bad", "filler", "read_error".
 std::string_view RunProblemCode(catalogue::RunProblem::Why why);
 
 // What of a file could not be opened or read: the system's words for
