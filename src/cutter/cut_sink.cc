@@ -135,10 +135,9 @@ void CutSink::EndFile(const facts::FileEnd& end) {
   }
   // Nor was what a stream held past the limit, or past a failed copy.
   if (end.streamProblem) {
-    const facts::FileEnd stream{std::nullopt, end.streamProblem, -1};
     complainer_.Complain(
         path_, "%s",
-        {console::TextOutput::Text(report::FileErrorWords(*stream.Error(), err_.messages()))});
+        {console::TextOutput::Text(report::FileErrorWords(*end.StreamError(), err_.messages()))});
   }
   if (end.firstReadError) status_ = 1;
   // A person who gave a file in which nothing was found learns where to look.

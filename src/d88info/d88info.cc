@@ -101,8 +101,7 @@ class Lines : public facts::FileSink {
     // What a stream held past the limit, or past a failed copy, was never
     // seen; nor were images past the reader's reach.
     if (end.streamProblem) {
-      const facts::FileEnd stream{std::nullopt, end.streamProblem, -1};
-      Complain(report::FileErrorWords(*stream.Error(), err_.messages()));
+      Complain(report::FileErrorWords(*end.StreamError(), err_.messages()));
     }
     if (end.unreadImagesOffset >= 0) {
       const facts::FileError past{

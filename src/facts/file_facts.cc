@@ -67,6 +67,14 @@ std::optional<FileError> FileEnd::Error() const {
     return FileError{
         FileError::Code::kReadError, firstReadError->offset, firstReadError->system, {}};
   }
+  if (std::optional<FileError> stream = StreamError()) return stream;
+  if (unreadImagesOffset >= 0) {
+    return FileError{FileError::Code::kImagesPast2GiB, unreadImagesOffset, {}, {}};
+  }
+  return std::nullopt;
+}
+
+std::optional<FileError> FileEnd::StreamError() const {
   switch (streamProblem.code) {
     case d88::StreamProblem::Code::kNone:
       break;
@@ -75,10 +83,35 @@ std::optional<FileError> FileEnd::Error() const {
     case d88::StreamProblem::Code::kCopyFailed:
       return FileError{FileError::Code::kStreamCopyFailed, std::nullopt, streamProblem.system, {}};
   }
-  if (unreadImagesOffset >= 0) {
-    return FileError{FileError::Code::kImagesPast2GiB, unreadImagesOffset, {}, {}};
-  }
   return std::nullopt;
+}
+
+std::vector<OutputFacts> NoOutputs() {
+  std::vector<OutputFacts> outputs;
+  for (const catalogue::DiskKind& disk : catalogue::kDiskKinds) {
+    for (const catalogue::CutEntry& entry : disk.table) outputs.push_back({entry.name});
+  }
+  return outputs;
+}
+
+bool AllWhole(const std::vector<OutputFacts>& outputs) {
+  for (const OutputFacts& output : outputs) {
+    if (!output.whole) return false;
+  }
+  return !outputs.empty();
+}
+
+void Examiner::NoteOutputs(const ImageFacts& image) {
+  // d88cut passes over an image whose boot sector a read error cut short.
+  if (!image.selected || image.boot.error) return;
+  for (const RunFacts& run : image.runs) {
+    const catalogue::RunOutcome& outcome = run.outcome;
+    if (outcome.Written() <= 0) continue;
+    for (OutputFacts& output : outputs_) {
+      if (output.name != run.entry->name) continue;
+      output = {output.name, true, outcome.Complete(*run.entry) && outcome.Sound(), image.index};
+    }
+  }
 }
 
 void Examiner::Note(const std::optional<d88::ReadError>& error) {
@@ -103,6 +136,7 @@ bool Examiner::Open(Source& source) {
 
 bool Examiner::Examine(Source source, FileSink& sink) {
   first_.reset();
+  outputs_ = NoOutputs();
   FileFacts file;
   file.name = source.name;
   if (!Open(source)) {
@@ -123,6 +157,7 @@ bool Examiner::Examine(Source source, FileSink& sink) {
   for (std::int32_t index = 0; index < file.imagesExamined && !sink.Stopped(); ++index) {
     latest_.reset();
     ExamineImage(index, image);
+    NoteOutputs(image);
     sink.Image(image);
     if (image.selected && options_.tracks) WalkTracks(sink);
     sink.EndImage(image, latest_);
@@ -132,6 +167,7 @@ bool Examiner::Examine(Source source, FileSink& sink) {
   end.firstReadError = first_;
   end.streamProblem = reader_.GetStreamProblem();
   end.unreadImagesOffset = reader_.GetUnreadImagesOffset();
+  end.outputs = outputs_;
   sink.EndFile(end);
   reader_.Close();
   return true;

@@ -161,6 +161,22 @@ struct TrackFacts {
   const TrackMap* map = nullptr;
 };
 
+// What d88cut writes of one file of the catalogue, from the file as a
+// whole: a later image of a disk writes its files over an earlier one's,
+// but a run that delivers nothing writes nothing.
+struct OutputFacts {
+  std::string_view name;
+  bool written = false;     // d88cut writes it
+  bool whole = false;       // written, of every byte of its size, each sector read soundly
+  std::int32_t image = -1;  // the image it comes from
+};
+
+// Each file of the catalogue, Disk A's then Disk B's, in table order, none
+// of them written.
+std::vector<OutputFacts> NoOutputs();
+// Whether d88cut writes every file of the catalogue whole.
+bool AllWhole(const std::vector<OutputFacts>& outputs);
+
 // What of the file could not be read, once every image was examined.
 struct FileEnd {
   // The first read error the pass met.
@@ -168,9 +184,13 @@ struct FileEnd {
   d88::StreamProblem streamProblem;
   // Where images past the reader's 2 GiB reach start; -1 when none.
   std::int64_t unreadImagesOffset = -1;
+  // Each file of the catalogue, Disk A's then Disk B's, in table order.
+  std::vector<OutputFacts> outputs;
 
   // The code of the first of these, if any (FileError).
   std::optional<FileError> Error() const;
+  // The code of the stream problem alone, if any.
+  std::optional<FileError> StreamError() const;
 };
 
 // What renders the facts of a pass.
@@ -204,6 +224,8 @@ class Examiner {
   void WalkTracks(FileSink& sink);
   // Keeps `error` as the image's latest, and the file's first.
   void Note(const std::optional<d88::ReadError>& error);
+  // Notes what d88cut writes of the image's runs.
+  void NoteOutputs(const ImageFacts& image);
 
   Options options_;
   d88::D88Reader reader_;
@@ -212,6 +234,7 @@ class Examiner {
   TrackMap map_;
   std::optional<d88::ReadError> first_;
   std::optional<d88::ReadError> latest_;
+  std::vector<OutputFacts> outputs_;
 };
 
 }  // namespace facts

@@ -55,6 +55,7 @@ void JsonReport::BeginFile(const facts::FileFacts& file) {
   if (!file.opened) {
     json_.EndArray();
     WriteFileError(facts::OpenFailure(file.openError));
+    WriteOutputs(facts::NoOutputs());
     json_.EndObject();
   }
 }
@@ -132,7 +133,24 @@ void JsonReport::WriteFileError(const std::optional<facts::FileError>& error) {
 void JsonReport::EndFile(const facts::FileEnd& end) {
   json_.EndArray();
   WriteFileError(end.Error());
+  WriteOutputs(end.outputs);
   json_.EndObject();
+}
+
+// "files": [{"file": "DRIVER", "written": true, "whole": true}, ...],
+// "whole": true: what d88cut writes of each file of the set.
+void JsonReport::WriteOutputs(const std::vector<facts::OutputFacts>& outputs) {
+  json_.Key("files");
+  json_.BeginArray();
+  for (const facts::OutputFacts& output : outputs) {
+    json_.BeginObject();
+    json_.Member("file", output.name);
+    json_.Member("written", output.written);
+    json_.Member("whole", output.whole);
+    json_.EndObject();
+  }
+  json_.EndArray();
+  json_.Member("whole", facts::AllWhole(outputs));
 }
 
 // {"code": "data_crc_error", "byte": 176}, or null for -1.

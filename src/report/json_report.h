@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "d88reader/d88_reader.h"
 #include "facts/file_facts.h"
@@ -58,6 +59,7 @@ class JsonReport : public facts::FileSink {
   void WriteStatus(std::int32_t status);
   void WriteStop(const catalogue::RunProblem& problem);
   void WriteFileError(const std::optional<facts::FileError>& error);
+  void WriteOutputs(const std::vector<facts::OutputFacts>& outputs);
 
   JsonWriter json_;
   bool map_;
