@@ -71,8 +71,20 @@ void CutSink::Cut(const facts::RunFacts& run) {
     ReadErrorLine(*outcome.readError);
     return;
   }
-  if (outcome.delivered <= 0) return;
   const std::string name(entry.name);
+  // A run that yields no sector writes no file; an older file of the name
+  // stays, which its owner is told.
+  if (outcome.delivered <= 0) {
+    if (const catalogue::RunProblem* problem = outcome.First()) {
+      complainer_.Complain(
+          name,
+          // TRANSLATORS: the file is not written; the argument says why,
+          // such as "track 23 sector 1 missing".
+          err_.Tr("not written: %s"),
+          {console::TextOutput::Text(report::RunProblemText(*problem, err_.messages()))});
+    }
+    return;
+  }
   out_.WriteNative("cutting ... " + name + "\n");
   const console::Complainer& complainer = complainer_;
   // The bytes are what the dump holds, so the file is written; but the

@@ -203,6 +203,7 @@ void Examiner::ExamineImage(std::int32_t index, ImageFacts& image) {
     if (boot.status >= 0 && d88::IsBadStatus(static_cast<std::uint8_t>(boot.status))) {
       image.badBootStatus = boot.status;
     }
+    image.bootFiller = boot.filler;
   }
   if (image.boot.disk == nullptr) return;
 

@@ -151,6 +151,9 @@ struct ImageFacts {
   std::optional<NotRecognised> notRecognised;
   // The boot sector's status byte when the image marks it bad, else -1.
   std::int32_t badBootStatus = -1;
+  // Whether the boot sector's data is the filler of a sector the dumping
+  // tool could not read.
+  bool bootFiller = false;
   // For a recognised disk, each file of its table in order.
   std::vector<RunFacts> runs;
 };

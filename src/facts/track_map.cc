@@ -50,6 +50,7 @@ Oddities TrackMap::OdditiesOf(std::int32_t index) const {
   const d88::TrackRecord& record = records_[static_cast<std::size_t>(index)];
   Oddities odd;
   if (record.IsBad()) odd.Add(Odd::kBadStatus);
+  if (record.filler) odd.Add(Odd::kFiller);
   if (record.deletedMark != 0 || (record.status & d88::kStatusMask) == d88::kStatusDeleted)
     odd.Add(Odd::kDeleted);
   if (record.c != CylinderOf(track_) || record.h != HeadOf(track_)) odd.Add(Odd::kIdNotTrack);

@@ -22,14 +22,16 @@ Density DensityOf(std::int32_t fm, std::int32_t count);
 // What may be odd about a record, in the order a map names them.
 enum class Odd : std::uint8_t {
   kBadStatus,      // the status says the drive could not read the sector
+  kFiller,         // the data is the filler of a sector the dumping tool could not read
   kDeleted,        // the deleted-data mark is set, or the status says deleted data
   kIdNotTrack,     // C or H is not the track's
   kDuplicateId,    // an earlier record of the track has the same ID
   kShortData,      // fewer data bytes than 128 << N
   kCountMismatch,  // the record's count of sectors is not the records on the track
 };
-inline constexpr Odd kOdds[] = {Odd::kBadStatus,   Odd::kDeleted,   Odd::kIdNotTrack,
-                                Odd::kDuplicateId, Odd::kShortData, Odd::kCountMismatch};
+inline constexpr Odd kOdds[] = {Odd::kBadStatus,    Odd::kFiller,      Odd::kDeleted,
+                                Odd::kIdNotTrack,   Odd::kDuplicateId, Odd::kShortData,
+                                Odd::kCountMismatch};
 
 // From this size code on, 128 << N outgrows any data size (which it does
 // from N = 9 on) by far, and 64 bits from N = 57 on: it is not worked out.

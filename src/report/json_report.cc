@@ -211,6 +211,7 @@ void JsonReport::Image(const facts::ImageFacts& image) {
   }
   json_.Key("boot_status");
   WriteStatus(image.badBootStatus);
+  json_.Member("boot_filler", image.bootFiller);
   json_.Key("cut");
   json_.BeginArray();
   for (const facts::RunFacts& run : image.runs) {

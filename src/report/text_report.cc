@@ -78,6 +78,9 @@ void AppendIds(std::string& text, const std::uint8_t* ids, std::int32_t count) {
 struct OddWords {
   explicit OddWords(const console::Messages& messages)
       : words(messages),
+        // TRANSLATORS: a sector whose data is the text a dumping tool writes
+        // into a sector it could not read.
+        filler(words.Tr("not read by the dumping tool")),
         deleted(words.Tr("deleted data")),
         // TRANSLATORS: the cylinder and the head of a sector's ID, which are
         // not those of the track it is on.
@@ -94,6 +97,7 @@ struct OddWords {
         otherCount(words.Tr("count %s")) {}
 
   const console::Messages& words;
+  std::string_view filler;
   std::string_view deleted;
   std::string_view otherId;
   std::string_view duplicate;
@@ -107,6 +111,9 @@ struct OddWords {
 void AppendOdd(std::string& text, facts::Odd odd, const d88::TrackRecord& record,
                const OddWords& words) {
   switch (odd) {
+    case facts::Odd::kFiller:
+      text += words.filler;
+      return;
     case facts::Odd::kBadStatus:
       text += report::StatusWords(record.status, words.words);
       return;
@@ -198,6 +205,9 @@ void TextReport::Image(const facts::ImageFacts& image) {
   if (image.badBootStatus >= 0) {
     AppendFormatted(line, words.Tr(", boot sector: %s"),
                     {StatusWords(static_cast<std::uint8_t>(image.badBootStatus), words)});
+  } else if (image.bootFiller) {
+    AppendFormatted(line, words.Tr(", boot sector: %s"),
+                    {words.Tr("not read by the dumping tool")});
   }
   line += '\n';
   out_.WriteText(line);

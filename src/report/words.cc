@@ -319,6 +319,8 @@ std::string_view OddCode(facts::Odd odd) {
   switch (odd) {
     case facts::Odd::kBadStatus:
       return "bad_status";
+    case facts::Odd::kFiller:
+      return "filler";
     case facts::Odd::kDeleted:
       return "deleted";
     case facts::Odd::kIdNotTrack:

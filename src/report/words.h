@@ -90,8 +90,8 @@ std::string_view DensityName(facts::Density density,
 // "mfm", "fm" or "mixed".
 std::string_view DensityCode(facts::Density density);
 
-// "bad_status", "deleted", "id_not_track", "duplicate_id", "short_data",
-// "count_mismatch".
+// "bad_status", "filler", "deleted", "id_not_track", "duplicate_id",
+// "short_data", "count_mismatch".
 std::string_view OddCode(facts::Odd odd);
 
 }  // namespace report

@@ -310,7 +310,10 @@ const Scenario kScenarios[] = {
      },
      expected::kDiskALine + expected::CuttingLine("MAIN") + expected::CuttingLine("OP") +
          expected::CuttingLine("ED") + expected::kDiskBLine + expected::CuttingLine("DEMO2"),
-     "", Without(Without(Merge(kFilesA, kFilesB), "DRIVER"), "PLANET")},
+     // Standard output is as it was; an older file of the name would stay.
+     "d88cut: DRIVER: not written: track 0 sector 6 missing\n"
+     "d88cut: PLANET: not written: track 45 sector 14 missing\n",
+     Without(Without(Merge(kFilesA, kFilesB), "DRIVER"), "PLANET")},
     {"MissingSectorCutsARunShort",
      [] {
        Image a = expected::DiskA();
