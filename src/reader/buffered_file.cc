@@ -35,7 +35,8 @@ bool BufferedFile::Open(OpenedPath opened) {
 }
 
 void BufferedFile::Present(
-    std::unique_ptr<RandomAccessFile> (*present)(std::unique_ptr<RandomAccessFile>)) {
+    const std::function<std::unique_ptr<RandomAccessFile>(std::unique_ptr<RandomAccessFile>)>&
+        present) {
   if (!file_) return;
   file_ = present(std::move(file_));
   fileSize_ = file_->Size();

@@ -21,6 +21,7 @@
 #define D88_READER_BUFFERED_FILE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,7 +63,9 @@ class BufferedFile {
   // the file, and returns the file to read), such as a raw 2D image as the
   // D88 file it is. The buffer is emptied; a stream's copy and the read
   // errors met so far stay.
-  void Present(std::unique_ptr<RandomAccessFile> (*present)(std::unique_ptr<RandomAccessFile>));
+  void Present(
+      const std::function<std::unique_ptr<RandomAccessFile>(std::unique_ptr<RandomAccessFile>)>&
+          present);
   // The file's size when it was opened, or -1 when it is not known (a
   // stream's copy).
   std::int64_t KnownSize() const { return fileSize_; }
