@@ -54,8 +54,8 @@ void ExpectOurSectors(const Bytes& raw, const Bytes& imageDisk, int tracks, int 
       Bytes sector(static_cast<std::size_t>(size));
       const std::int32_t got =
           reader.ReadSector(track, track / 2, track % 2, r, n, sector.data(), size);
-      if (got == 0 && reader.GetSectorStatus(track, track / 2, track % 2, r, n) ==
-                          d88::kStatusNoDataMark) {
+      if (got == 0 &&
+          reader.GetSectorStatus(track, track / 2, track % 2, r, n) == d88::kStatusNoDataMark) {
         continue;
       }
       ASSERT_EQ(got, size);
@@ -113,8 +113,7 @@ std::string LibdskFormat(const std::string& name, int cylinders, int sectors, in
   out << "[" << name << "]\n"
       << "sides = alt\ncylinders = " << cylinders << "\nheads = 2\nsectors = " << sectors
       << "\nsecbase = 1\nsecsize = " << (d88::kSectorSizeBase << n)
-      << "\ndatarate = " << rates[static_cast<int>(rate)] << "\nfm = " << (fm ? "Y" : "N")
-      << "\n";
+      << "\ndatarate = " << rates[static_cast<int>(rate)] << "\nfm = " << (fm ? "Y" : "N") << "\n";
   return out.str();
 }
 
@@ -141,10 +140,10 @@ TEST(DsktransTest, ConvertsOurImageDiskFilesToTheSectorsWeRead) {
        d88test::DataRate::k250Kbps, false, 40, 16, 1},
       {"a 2D disk read at 300 kbps", WithEveryKind(d88test::StandardImage(80)),
        d88test::DataRate::k300Kbps, false, 40, 16, 1},
-      {"a 2DD disk", WithEveryKind(d88test::StandardImage(160, 9, 2)),
-       d88test::DataRate::k250Kbps, false, 80, 9, 2},
-      {"a 2HD disk", WithEveryKind(d88test::StandardImage(154, 8, 3)),
-       d88test::DataRate::k500Kbps, false, 77, 8, 3},
+      {"a 2DD disk", WithEveryKind(d88test::StandardImage(160, 9, 2)), d88test::DataRate::k250Kbps,
+       false, 80, 9, 2},
+      {"a 2HD disk", WithEveryKind(d88test::StandardImage(154, 8, 3)), d88test::DataRate::k500Kbps,
+       false, 77, 8, 3},
       {"an FM disk", fm, d88test::DataRate::k500Kbps, true, 77, 26, 0},
   };
   d88test::ScratchDir work;
@@ -152,8 +151,7 @@ TEST(DsktransTest, ConvertsOurImageDiskFilesToTheSectorsWeRead) {
     SCOPED_TRACE(c.label);
     const Bytes imageDisk = d88test::ImageDiskOf(c.disk, c.rate).Build();
     d88test::WriteFile(work / "disk.imd", imageDisk);
-    const std::string format =
-        LibdskFormat("d88test", c.cylinders, c.sectors, c.n, c.rate, c.fm);
+    const std::string format = LibdskFormat("d88test", c.cylinders, c.sectors, c.n, c.rate, c.fm);
     d88test::WriteFile(work / ".libdskrc", Bytes(format.begin(), format.end()));
     fs::remove(work / "disk.raw");
     d88test::ChildOptions options;

@@ -29,12 +29,13 @@ struct Options {
   bool map = false;  // every record of each track, and what is odd about it
 };
 
-// "d88" or "raw_2d".
+// "d88", "raw_2d" or "imd".
 std::string_view FileFormatCode(d88::FileFormat format);
 // Why a file is no D88 file: "empty", "no_header", "disk_size_below_header",
 // "bad_write_protect", "bad_track_offset", "disk_size_past_end".
 std::string_view FormatProblemCode(d88::FormatProblem::Code code);
-// "raw 2D" for a raw 2D image (d88::FileFormatName in `words`).
+// "raw 2D" for a raw 2D image (d88::FileFormatName in `words`), "ImageDisk"
+// for an ImageDisk file.
 std::string FileFormatWords(d88::FileFormat format,
                             const console::Messages& words = EnglishWords());
 // Why a file is no D88 file, with its numbers (d88::FormatProblemText in

@@ -25,6 +25,7 @@
 #include "report/json_writer.h"
 #include "support/expected_cut.h"
 #include "support/faulty_file.h"
+#include "support/image_disk_builder.h"
 #include "support/json_value.h"
 #include "support/sparse_file.h"
 
@@ -659,6 +660,7 @@ TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
   } cases[] = {
       {"a D88 file", disk, "d88", ""},
       {"a raw 2D image", raw, "raw_2d", ""},
+      {"an ImageDisk file", d88test::ImageDiskOf(expected::DiskA()).Build(), "imd", ""},
       {"empty", {}, nullptr, "code=empty"},
       {"no header", std::vector<std::uint8_t>(disk.begin(), disk.begin() + 100), nullptr,
        "code=no_header file_size=100"},
@@ -718,7 +720,8 @@ TEST(FormatProblemWordsTest, InEnglishTheReadersWords) {
     SCOPED_TRACE(report::FormatProblemCode(c.code));
     EXPECT_EQ(report::FormatProblemWords(c), d88::FormatProblemText(c));
   }
-  for (const d88::FileFormat format : {d88::FileFormat::kD88, d88::FileFormat::kRaw2D}) {
+  for (const d88::FileFormat format :
+       {d88::FileFormat::kD88, d88::FileFormat::kRaw2D, d88::FileFormat::kImageDisk}) {
     EXPECT_EQ(report::FileFormatWords(format), d88::FileFormatName(format));
   }
 }
