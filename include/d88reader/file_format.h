@@ -26,9 +26,10 @@
 /// track, with what the drive saw of each. It starts with
 /// kImageDiskSignature ("IMD ", the first word of its header line), and
 /// its header line and comment end at a kImageDiskCommentEnd byte (0x1A).
-/// A file that starts so and holds that byte is an ImageDisk file, whatever
-/// else it holds, and it is judged so before the rules below. Its track
-/// records follow the comment to the end of the file, each:
+/// A file that starts so and holds that byte among its first
+/// kImageDiskCommentLimit bytes is an ImageDisk file, whatever else it
+/// holds, and it is judged so before the rules below. Its track records
+/// follow the comment to the end of the file, each:
 ///
 ///     mode, 1 byte: 0..2 FM, 3..5 MFM, at 500, 300, 250 kbps in turn
 ///     cylinder, 1 byte
@@ -68,9 +69,12 @@
 /// code past 6 other than 0xFF, a record type past 8, the end of the file
 /// inside a record, a read error) end what is shown: the tracks before
 /// them, and of the track at fault its sectors whose records are whole
-/// before the fault. A track that would end past 2^31 - 1 bytes of the D88
-/// file is not shown, nor are the tracks after it in track order. What was
-/// left out is an ImageDiskProblem; the file is still an ImageDisk file.
+/// before the fault. There are 256 x 2 cylinder and head pairs: what is
+/// shown ends after kImageDiskMostTrackRecords track records too, when one
+/// has been repeated already. A track that would end past 2^31 - 1 bytes
+/// of the D88 file is not shown, nor are the tracks after it in track
+/// order. What was left out is an ImageDiskProblem; the file is still an
+/// ImageDisk file.
 ///
 /// Any other file is no D88 file. The reader still reads it as one, as it
 /// always has, and tells why it is none (FormatProblem).
@@ -146,6 +150,12 @@ inline constexpr char kImageDiskSignature[] = "IMD ";
 inline constexpr std::int32_t kImageDiskSignatureSize = 4;
 /// The byte that ends an ImageDisk file's header line and comment.
 inline constexpr std::uint8_t kImageDiskCommentEnd = 0x1A;
+/// The bytes of an ImageDisk file its comment's end lies among: 1 MiB, far
+/// more than any comment, so that judging a large file reads little of it.
+inline constexpr std::int32_t kImageDiskCommentLimit = 1 << 20;
+/// The most track records of an ImageDisk file the reader walks: one of
+/// each cylinder (a byte) and head.
+inline constexpr std::int32_t kImageDiskMostTrackRecords = 256 * 2;
 
 static_assert(sizeof kImageDiskSignature == kImageDiskSignatureSize + 1);
 

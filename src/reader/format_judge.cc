@@ -51,8 +51,8 @@ std::unique_ptr<RandomAccessFile> ReadAsD88(std::unique_ptr<RandomAccessFile> ra
 
 // Of a file that starts with the ImageDisk signature, and whose first `got`
 // bytes are at `start`, the offset of the byte that ends its comment; -1
-// when the file holds none before its end or `failedAt`, where a read
-// failed (-1: none has), or where a read then fails.
+// when the file holds none before kImageDiskCommentLimit, its end, or
+// `failedAt`, where a read failed (-1: none has) or then fails.
 std::int64_t CommentEnd(BufferedFile& file, const std::uint8_t* start, std::int32_t got,
                         std::int64_t& failedAt) {
   const auto* inStart = static_cast<const std::uint8_t*>(
@@ -62,15 +62,16 @@ std::int64_t CommentEnd(BufferedFile& file, const std::uint8_t* start, std::int3
   if (failedAt >= 0) return -1;
   std::uint8_t chunk[4096];
   constexpr std::int32_t kChunk = static_cast<std::int32_t>(sizeof chunk);
-  for (std::int64_t at = got;; at += kChunk) {
+  for (std::int64_t at = got; at < kImageDiskCommentLimit; at += kChunk) {
     file.Seek(at);
     const std::int32_t read = file.Read(chunk, kChunk);
     if (read < kChunk && file.ReadFailed()) failedAt = at + read;
     const auto* end = static_cast<const std::uint8_t*>(
         std::memchr(chunk, kImageDiskCommentEnd, static_cast<std::size_t>(read)));
-    if (end != nullptr) return at + (end - chunk);
+    if (end != nullptr && at + (end - chunk) < kImageDiskCommentLimit) return at + (end - chunk);
     if (read < kChunk) return -1;
   }
+  return -1;
 }
 
 // An ImageDisk file whose track records start at `tracksFrom`, read from

@@ -262,7 +262,8 @@ ImageDiskLayout ReadImageDiskLayout(BufferedFile& file, std::int64_t tracksFrom,
   // Optional tracks rather than a vector: only the table's tracks are kept.
   auto tracks = std::make_unique<std::array<std::optional<Track>, kTrackCount>>();
   Walk walk(file, tracksFrom, failedAt, layout.problem);
-  while (WalkTrack(walk, *tracks)) {
+  for (std::int32_t walked = 0; walked < kImageDiskMostTrackRecords && WalkTrack(walk, *tracks);
+       ++walked) {
   }
 
   std::uint8_t* header = layout.header;

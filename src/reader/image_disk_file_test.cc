@@ -380,6 +380,9 @@ TEST(ImageDiskFileTest, MalformedFilesShowWhatIsWholeBeforeTheFault) {
   for (int i = 0; i < 5000; ++i) hostile.tracks.push_back(again);
   ImdTrack outside = three.tracks[0];
   outside.cylinder = 82;
+  ImdTrack cylinder1Head1 = three.tracks[0];
+  cylinder1Head1.cylinder = 1;
+  cylinder1Head1.head = 1;
 
   const struct {
     const char* label;
@@ -457,6 +460,21 @@ TEST(ImageDiskFileTest, MalformedFilesShowWhatIsWholeBeforeTheFault) {
        changed([](ImageDisk& d) { d.tracks[1].head = 0x3F; }),
        {},
        all},
+      {"a new track after 600 empty ones: the walk ends after 512 track records",
+       changed([&](ImageDisk& d) {
+         d.trailer.assign(5 * 600, 0);
+         const Bytes last = cylinder1Head1.Build();
+         d.trailer.insert(d.trailer.end(), last.begin(), last.end());
+       }),
+       Problem(Code::kRepeatedTrack, parts.tracks[3]), all},
+      {"the same new track after 500 empty ones",
+       changed([&](ImageDisk& d) {
+         d.trailer.assign(5 * 500, 0);
+         const Bytes last = cylinder1Head1.Build();
+         d.trailer.insert(d.trailer.end(), last.begin(), last.end());
+       }),
+       Problem(Code::kRepeatedTrack, parts.tracks[3]),
+       {{0, 4}, {1, 4}, {2, 4}, {3, 4}}},
   };
   for (const auto& c : cases) {
     for (const bool stream : {false, true}) {
@@ -562,6 +580,12 @@ TEST(ImageDiskFileTest, JudgedByTheSignatureAndTheCommentsEnd) {
       {"no track record", Bytes{'I', 'M', 'D', ' ', 0x1A}, d88::FileFormat::kImageDisk, 0},
       {"a raw 2D image's size", raw2DSize, d88::FileFormat::kImageDisk, 0},
       {"no end of the comment", noEnd, d88::FileFormat::kD88, 0},
+      {"the comment's end as its 1 MiB's last byte",
+       withComment("IMD " + std::string(d88::kImageDiskCommentLimit - 5, 'x')),
+       d88::FileFormat::kImageDisk, 3},
+      {"the comment's end past 1 MiB",
+       withComment("IMD " + std::string(d88::kImageDiskCommentLimit - 4, 'x')),
+       d88::FileFormat::kD88, 0},
       {"another signature", withComment("IMD1.18"), d88::FileFormat::kD88, 0},
       {"the signature cut short", Bytes{'I', 'M', 'D'}, d88::FileFormat::kD88, 0},
   };
