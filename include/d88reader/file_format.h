@@ -69,7 +69,10 @@
 /// code past 6 other than 0xFF, a record type past 8, the end of the file
 /// inside a record, a read error) end what is shown: the tracks before
 /// them, and of the track at fault its sectors whose records are whole
-/// before the fault. There are 256 x 2 cylinder and head pairs: what is
+/// before the fault. After a read error, the rest of the track at fault and
+/// every track not yet seen lead to a record that cannot be read: a read of
+/// them meets the error again, rather than finding sectors missing that
+/// were only not read. There are 256 x 2 cylinder and head pairs: what is
 /// shown ends after kImageDiskMostTrackRecords track records too, when one
 /// has been repeated already. A track that would end past 2^31 - 1 bytes
 /// of the D88 file is not shown, nor are the tracks after it in track

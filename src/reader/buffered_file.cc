@@ -35,10 +35,12 @@ bool BufferedFile::Open(OpenedPath opened) {
 }
 
 void BufferedFile::Present(
-    const std::function<std::unique_ptr<RandomAccessFile>(std::unique_ptr<RandomAccessFile>)>&
+    const std::function<std::unique_ptr<PresentedFile>(std::unique_ptr<RandomAccessFile>)>&
         present) {
   if (!file_) return;
-  file_ = present(std::move(file_));
+  std::unique_ptr<PresentedFile> presented = present(std::move(file_));
+  presented_ = presented.get();
+  file_ = std::move(presented);
   fileSize_ = file_->Size();
   bufferStart_ = 0;
   bufferLength_ = 0;
@@ -75,6 +77,7 @@ bool BufferedFile::OpenStream(std::unique_ptr<SequentialFile> stream) {
 void BufferedFile::Close() {
   file_.reset();
   spool_ = nullptr;
+  presented_ = nullptr;
   fileSize_ = -1;
   position_ = 0;
   bufferStart_ = 0;
@@ -107,7 +110,11 @@ std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, st
       failed = true;
       if (!quiet) {
         readFailed_ = true;
-        if (reporter_ != nullptr) reporter_->ReadError(offset + done, reason);
+        if (reporter_ != nullptr) {
+          reporter_->ReadError(
+              presented_ != nullptr ? presented_->SourceOffset(offset + done) : offset + done,
+              reason);
+        }
       }
       break;
     }

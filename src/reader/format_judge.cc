@@ -45,7 +45,7 @@ std::int64_t SizeUpTo(BufferedFile& file, std::int64_t held, std::int64_t bound)
   return failed ? -1 : held;
 }
 
-std::unique_ptr<RandomAccessFile> ReadAsD88(std::unique_ptr<RandomAccessFile> raw) {
+std::unique_ptr<PresentedFile> ReadAsD88(std::unique_ptr<RandomAccessFile> raw) {
   return std::make_unique<Raw2DFile>(std::move(raw));
 }
 
@@ -82,7 +82,7 @@ FileJudgement ReadImageDisk(BufferedFile& file, std::int64_t tracksFrom, std::in
   judgement.format = FileFormat::kImageDisk;
   judgement.imageDisk = layout.problem;
   file.Present(
-      [&layout](std::unique_ptr<RandomAccessFile> imageDisk) -> std::unique_ptr<RandomAccessFile> {
+      [&layout](std::unique_ptr<RandomAccessFile> imageDisk) -> std::unique_ptr<PresentedFile> {
         return std::make_unique<ImageDiskFile>(std::move(imageDisk), std::move(layout));
       });
   return judgement;

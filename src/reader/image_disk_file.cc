@@ -50,6 +50,10 @@ std::uint8_t SizeCodeOf(std::int32_t size) {
   return n;
 }
 
+// The type of the record that stands for what a read error kept the walk
+// from reading: a read of it meets the error again.
+constexpr std::uint8_t kUnreadable = 0xFF;
+
 // A track record the walk keeps: the first of its cylinder and head, with
 // its sectors whose records are whole.
 struct Track {
@@ -58,6 +62,7 @@ struct Track {
   std::int32_t head = 0;
   std::int32_t mode = 0;
   std::vector<Sector> sectors;
+  bool unread = false;  // a read error kept the walk from the rest of it
 };
 
 // The walk along the track records, noting what it does not show.
@@ -78,6 +83,8 @@ class Walk {
       Fault(Code::kReadFailed, failedAt_);
       return false;
     }
+    // A read error ends the walk: nothing is read after it.
+    if (unreadAt_ >= 0) return false;
     file_.Seek(at_);
     const std::int32_t got = file_.Read(dest, length);
     if (got == length) {
@@ -88,8 +95,11 @@ class Walk {
       *endsCleanly = true;
       return false;
     }
-    Fault(file_.ReadFailed() ? Code::kReadFailed : Code::kCutShort,
-          file_.ReadFailed() ? at_ + got : part);
+    if (file_.ReadFailed()) {
+      Fault(Code::kReadFailed, at_ + got);
+    } else {
+      Fault(Code::kCutShort, part);
+    }
     return false;
   }
 
@@ -102,8 +112,12 @@ class Walk {
     return Take(&last, 1, part);
   }
 
+  // Where a read error ended the walk; -1 while none has.
+  std::int64_t UnreadAt() const { return unreadAt_; }
+
   // Notes a fault of the track record the walk is in, at `at`.
   void Fault(Code code, std::int64_t at, std::int32_t value = 0) {
+    if (code == Code::kReadFailed) unreadAt_ = at;
     ImageDiskProblem problem;
     problem.code = code;
     problem.offset = track_;
@@ -133,7 +147,8 @@ class Walk {
  private:
   BufferedFile& file_;
   std::int64_t at_;
-  std::int64_t failedAt_;  // where a read failed before the walk began, or -1
+  std::int64_t failedAt_;       // where a read failed before the walk began, or -1
+  std::int64_t unreadAt_ = -1;  // where a read failed that ended the walk
   ImageDiskProblem& problem_;
   std::int64_t track_ = 0;
   std::int32_t cylinder_ = 0;
@@ -175,21 +190,29 @@ bool WalkTrack(Walk& walk, std::array<std::optional<Track>, kTrackCount>& tracks
     walk.Fault(Code::kBadSizeCode, offset + kImageDiskSizeCodeOffset, sizeCode);
     return false;
   }
+  const std::int32_t index = 2 * track.cylinder + track.head;
+  const bool shown = index < kTrackCount && !tracks[static_cast<std::size_t>(index)];
+  // Keeps the track, when it is shown, with the sectors the walk has read;
+  // false when the walk ends.
+  const auto keep = [&](bool whole) {
+    if (!shown) return whole;
+    track.unread = walk.UnreadAt() >= 0;
+    tracks[static_cast<std::size_t>(index)] = std::move(track);
+    return whole;
+  };
 
   std::uint8_t numbers[kMostSectors];
   std::uint8_t cylinders[kMostSectors];
   std::uint8_t heads[kMostSectors];
   std::uint8_t sizes[kMostSectors * kImageDiskSizeEntrySize];
-  if (!walk.Take(numbers, count, walk.At())) return false;
+  if (!walk.Take(numbers, count, walk.At())) return keep(false);
   const bool cylinderMap = (headByte & kImageDiskCylinderMapFlag) != 0;
   const bool headMap = (headByte & kImageDiskHeadMapFlag) != 0;
   const bool sizeTable = sizeCode == kImageDiskSizeTable;
-  if (cylinderMap && !walk.Take(cylinders, count, walk.At())) return false;
-  if (headMap && !walk.Take(heads, count, walk.At())) return false;
-  if (sizeTable && !walk.Take(sizes, count * kImageDiskSizeEntrySize, walk.At())) return false;
-
-  const std::int32_t index = 2 * track.cylinder + track.head;
-  const bool shown = index < kTrackCount && !tracks[static_cast<std::size_t>(index)];
+  if (cylinderMap && !walk.Take(cylinders, count, walk.At())) return keep(false);
+  if (headMap && !walk.Take(heads, count, walk.At())) return keep(false);
+  if (sizeTable && !walk.Take(sizes, count * kImageDiskSizeEntrySize, walk.At()))
+    return keep(false);
   if (!shown)
     walk.Note(LeftOut(index < kTrackCount ? Code::kRepeatedTrack : Code::kTrackPastTable, track));
 
@@ -233,8 +256,7 @@ bool WalkTrack(Walk& walk, std::array<std::optional<Track>, kTrackCount>& tracks
     }
     if (shown) track.sectors.push_back(sector);
   }
-  if (shown) tracks[static_cast<std::size_t>(index)] = std::move(track);
-  return whole;
+  return keep(whole);
 }
 
 }  // namespace
@@ -266,29 +288,57 @@ ImageDiskLayout ReadImageDiskLayout(BufferedFile& file, std::int64_t tracksFrom,
        ++walked) {
   }
 
+  // After a read error, what the walk did not read leads to a record that
+  // cannot be read: the rest of the track it was in, and each track it had
+  // not seen, which share one such record at the end. A read there meets the
+  // error again, so that nothing is taken for missing that was only unread.
+  layout.unreadAt = walk.UnreadAt();
+  const bool unread = layout.unreadAt >= 0;
+  Sector unreadable;
+  unreadable.type = kUnreadable;
   std::uint8_t* header = layout.header;
   std::int64_t size = kHeaderSize;
   bool fastest = false;
   std::int32_t cylinders = 0;
+  std::vector<std::int32_t> unseen;
   for (std::int32_t index = 0; index < kTrackCount; ++index) {
     const std::optional<Track>& track = (*tracks)[static_cast<std::size_t>(index)];
-    if (!track || track->sectors.empty()) continue;
-    std::int64_t bytes = 0;
+    if (!track) {
+      if (unread) unseen.push_back(index);
+      continue;
+    }
+    if (track->sectors.empty() && !track->unread) continue;
+    std::int64_t bytes = track->unread ? kSectorHeaderSize : 0;
     for (const Sector& sector : track->sectors) bytes += kSectorHeaderSize + sector.size;
-    if (size + bytes > kLargestD88Size) {
+    // Room for the shared unreadable record too.
+    if (size + bytes > kLargestD88Size - kSectorHeaderSize) {
       walk.Note(LeftOut(Code::kPastOffsetRange, *track));
       break;
     }
     PutFixed32(header + kTrackTableOffset + index * kTrackEntrySize,
                static_cast<std::int32_t>(size));
+    const auto count = static_cast<std::uint8_t>(track->sectors.size() + track->unread);
     for (Sector sector : track->sectors) {
       sector.record = static_cast<std::int32_t>(size);
-      sector.count = static_cast<std::uint8_t>(track->sectors.size());
+      sector.count = count;
       size += kSectorHeaderSize + sector.size;
       layout.sectors.push_back(sector);
     }
+    if (track->unread) {
+      unreadable.record = static_cast<std::int32_t>(size);
+      size += kSectorHeaderSize;
+      layout.sectors.push_back(unreadable);
+    }
     fastest = fastest || track->mode % kImageDiskFirstMfmMode == kImageDisk500Kbps;
     cylinders = std::max(cylinders, track->cylinder + 1);
+  }
+  if (!unseen.empty()) {
+    unreadable.record = static_cast<std::int32_t>(size);
+    size += kSectorHeaderSize;
+    layout.sectors.push_back(unreadable);
+    for (const std::int32_t index : unseen) {
+      PutFixed32(header + kTrackTableOffset + index * kTrackEntrySize, unreadable.record);
+    }
   }
   constexpr std::int32_t kMost2DCylinders = 42;
   header[kWriteProtectOffset] = kWriteProtectOff;
@@ -301,9 +351,30 @@ ImageDiskLayout ReadImageDiskLayout(BufferedFile& file, std::int64_t tracksFrom,
 }
 
 ImageDiskFile::ImageDiskFile(std::unique_ptr<RandomAccessFile> imageDisk, ImageDiskLayout layout)
-    : imageDisk_(std::move(imageDisk)), layout_(std::move(layout)) {}
+    : imageDisk_(std::move(imageDisk)), layout_(std::move(layout)) {
+  for (const Sector& sector : layout_.sectors) {
+    if (sector.type != kUnreadable && !IsCompressed(sector.type))
+      dataEnd_ = std::max(dataEnd_, sector.data + sector.size);
+  }
+}
 
 std::int64_t ImageDiskFile::Size() const { return imageDisk_->Size() < 0 ? -1 : layout_.size; }
+
+std::int64_t ImageDiskFile::SourceOffset(std::int64_t offset) const {
+  const std::vector<Sector>& sectors = layout_.sectors;
+  auto sector =
+      std::upper_bound(sectors.begin(), sectors.end(), offset,
+                       [](std::int64_t place, const Sector& each) { return place < each.record; });
+  if (sector != sectors.begin()) --sector;
+  for (; sector != sectors.end(); ++sector) {
+    if (sector->type == kUnreadable) return layout_.unreadAt;
+    if (IsCompressed(sector->type) || sector->size == 0) continue;
+    const std::int64_t dataFrom = std::int64_t{sector->record} + kSectorHeaderSize;
+    if (offset < dataFrom + sector->size)
+      return sector->data + std::max<std::int64_t>(0, offset - dataFrom);
+  }
+  return dataEnd_;
+}
 
 bool ImageDiskFile::Fetch(std::size_t index, std::int64_t from, std::int64_t end,
                           std::int32_t length, std::string& error, bool& failed) {
@@ -366,6 +437,12 @@ std::int32_t ImageDiskFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std:
     const std::size_t index = static_cast<std::size_t>(found - sectors.begin()) - 1;
     const Sector& sector = sectors[index];
     const std::int64_t within = at - sector.record;
+    if (sector.type == kUnreadable) {
+      // The read error the walk met, met again; the end if it has gone.
+      std::uint8_t byte;
+      failed = imageDisk_->ReadAt(layout_.unreadAt, &byte, 1, error) < 0;
+      break;
+    }
     if (within < kSectorHeaderSize) {
       std::uint8_t header[kSectorHeaderSize];
       ImageDiskLayout::SectorHeader(sector, header);

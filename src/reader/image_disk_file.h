@@ -13,11 +13,16 @@
 //                       order of its sector numbering map, each a sector
 //                       header and the sector's data (none for an
 //                       unavailable sector); then the next track's
+//   after a read error  a record that cannot be read ends the track the
+//                       walk was in; one more at the end, for every track
+//                       the walk had not seen: reading them reads the bad
+//                       spot of the ImageDisk file again
 //
 // The index holds at most the table's 164 tracks of 255 sectors, whatever
 // the file claims: track records past the table or repeated are walked
-// over and not kept. Sector sizes come from 16-bit fields, so a record
-// always fits the D88 data size field, and a track that would carry the
+// over and not kept, and the walk ends after 512 track records. A read
+// error is reported at its offset in the ImageDisk file (SourceOffset). Sector sizes come from
+// 16-bit fields, so a record always fits the D88 data size field, and a track that would carry the
 // D88 file past 2^31 - 1 bytes is left out with those after it.
 
 #ifndef D88_READER_IMAGE_DISK_FILE_H_
@@ -31,6 +36,7 @@
 #include "d88reader/file.h"
 #include "d88reader/file_format.h"
 #include "reader/buffered_file.h"
+#include "reader/presented_file.h"
 
 namespace d88 {
 
@@ -86,6 +92,9 @@ struct ImageDiskLayout {
   std::vector<Sector> sectors;  // in D88 file order
   std::int32_t size = kHeaderSize;
   ImageDiskProblem problem;
+  // Where a read error ended the walk, which records of type kUnreadable
+  // stand for; -1 when none did.
+  std::int64_t unreadAt = -1;
 
   // The bytes of the sector header of `sector`.
   static void SectorHeader(const Sector& sector, std::uint8_t (&header)[kSectorHeaderSize]);
@@ -98,7 +107,7 @@ struct ImageDiskLayout {
 ImageDiskLayout ReadImageDiskLayout(BufferedFile& file, std::int64_t tracksFrom,
                                     std::int64_t failedAt = -1);
 
-class ImageDiskFile : public RandomAccessFile {
+class ImageDiskFile : public PresentedFile {
  public:
   // Reads the ImageDisk file `imageDisk`, whose track records `layout`
   // gives.
@@ -112,6 +121,7 @@ class ImageDiskFile : public RandomAccessFile {
   // The D88 file's size, or -1 when the ImageDisk file's size is not known
   // (a stream's copy).
   std::int64_t Size() const override;
+  std::int64_t SourceOffset(std::int64_t offset) const override;
 
  private:
   // Reads into `data_` the ImageDisk bytes from `from` on that the data of
@@ -124,6 +134,7 @@ class ImageDiskFile : public RandomAccessFile {
 
   std::unique_ptr<RandomAccessFile> imageDisk_;
   ImageDiskLayout layout_;
+  std::int64_t dataEnd_ = 0;        // past the last sector data in the ImageDisk file
   std::vector<std::uint8_t> data_;  // ImageDisk bytes of the read under way
   std::int64_t dataFrom_ = 0;
   std::int64_t dataLength_ = 0;

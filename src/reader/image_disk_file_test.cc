@@ -609,32 +609,65 @@ TEST(ImageDiskFileTest, JudgedByTheSignatureAndTheCommentsEnd) {
 }
 
 // A read error while the track records are indexed ends what is shown,
-// where it happened; one before the comment's end leaves the file unjudged.
-// The reporter is told of each.
+// where it happened: what the walk read before it reads as ever, what it
+// did not (the rest of the track it was in, every track not seen) meets the
+// error again, so that a cut of it fails rather than finds sectors missing.
+// One before the comment's end leaves the file unjudged. The reporter is
+// told of each, at the offset of the bad byte.
 TEST(ImageDiskFileTest, ReadErrorsWhileIndexing) {
   const ImageDisk three = ThreeTracks();
   const Bytes bytes = three.Build();
   const Parts parts = PartsOf(three);
-  const std::int64_t heads = parts.maps[1][2];
-  for (const std::int32_t longestRead : {0, 5}) {
-    SCOPED_TRACE(longestRead);
-    d88test::Faults faults;
-    faults.badFrom = heads + 1;
-    faults.badTo = heads + 2;
-    faults.longestRead = longestRead;
-    d88::D88Reader reader;
-    d88test::ReportedErrors reported;
-    reader.SetReporter(&reported);
-    ASSERT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
-    EXPECT_EQ(reader.GetFileFormat(), d88::FileFormat::kImageDisk);
-    const d88::ImageDiskProblem& problem = reader.GetImageDiskProblem();
-    EXPECT_EQ(problem.code, Code::kReadFailed);
-    EXPECT_EQ(problem.offset, parts.tracks[1]);
-    EXPECT_EQ(problem.at, heads + 1);
-    ASSERT_EQ(reported.errors.size(), 1u);
-    EXPECT_EQ(reported.errors[0].first, heads + 1);
-    EXPECT_EQ(reported.errors[0].second, d88test::kBadReadReason);
-    EXPECT_EQ(ShownTracks(reader), (std::vector<std::pair<int, int>>{{0, 4}}));
+  const struct {
+    const char* label;
+    std::int64_t bad;
+    std::int64_t track;               // the track record it is in
+    std::vector<int> idsBeforeError;  // of tracks 0, 1, 2
+  } cases[] = {
+      {"in a head map", parts.maps[1][2] + 1, parts.tracks[1], {4, 0, 0}},
+      {"in a data record's type", parts.records[2][2], parts.tracks[2], {4, 4, 2}},
+  };
+  for (const auto& c : cases) {
+    for (const std::int32_t longestRead : {0, 5}) {
+      SCOPED_TRACE(testing::Message() << c.label << ", reads of at most " << longestRead);
+      d88test::Faults faults;
+      faults.badFrom = c.bad;
+      faults.badTo = c.bad + 1;
+      faults.longestRead = longestRead;
+      d88::D88Reader reader;
+      d88test::ReportedErrors reported;
+      reader.SetReporter(&reported);
+      ASSERT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(bytes, faults)));
+      EXPECT_EQ(reader.GetFileFormat(), d88::FileFormat::kImageDisk);
+      const d88::ImageDiskProblem& problem = reader.GetImageDiskProblem();
+      EXPECT_EQ(problem.code, Code::kReadFailed);
+      EXPECT_EQ(problem.offset, c.track);
+      EXPECT_EQ(problem.at, c.bad);
+      ASSERT_EQ(reported.errors.size(), 1u);
+      EXPECT_EQ(reported.errors[0].first, c.bad);
+      EXPECT_EQ(reported.errors[0].second, d88test::kBadReadReason);
+      reported.errors.clear();
+
+      ASSERT_TRUE(reader.SelectDisk(0));
+      Bytes ids(64 * d88::kSectorIdSize);
+      for (const int track : {0, 1, 2, 3, 163}) {
+        SCOPED_TRACE(track);
+        const int before = track < 3 ? c.idsBeforeError[static_cast<std::size_t>(track)] : 0;
+        EXPECT_TRUE(reader.HasTrack(track));
+        EXPECT_EQ(reader.ReadSectorIds(track, ids.data(), static_cast<std::int32_t>(ids.size())),
+                  before * d88::kSectorIdSize);
+        const bool unread = track > 2 || before < 4;
+        ASSERT_EQ(reported.errors.size(), unread ? 1u : 0u);
+        if (unread) {
+          EXPECT_EQ(reported.errors[0].first, c.bad);
+        }
+        reported.errors.clear();
+      }
+      Bytes sector(256);
+      EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, sector.data(), 256), 256);
+      EXPECT_EQ(reader.ReadSector(2, 1, 0, 3, 1, sector.data(), 256), 0);
+      EXPECT_EQ(reported.errors.size(), 1u);
+    }
   }
 
   d88test::Faults inComment;
@@ -695,6 +728,39 @@ TEST(ImageDiskFileTest, ReadErrorsStopAtTheirByte) {
       const auto around = ShownAsD88(bytes, std::make_unique<d88test::FaultyFile>(bytes, faults));
       EXPECT_EQ(ReadInChunks(*around, 65536), d88);
     }
+  }
+}
+
+// A read error in the data of a raw 2D image or an ImageDisk file is told at
+// its offset in that file, where a person finds the bad spot, not at the
+// offset of the D88 file it is read as.
+TEST(ImageDiskFileTest, ReadErrorsAreToldAtTheOffsetOfTheFileOpened) {
+  const d88test::Image disk = d88test::StandardImage(d88::kRaw2DTracks);
+  const ImageDisk imageDisk = d88test::ImageDiskOf(disk);
+  const Parts parts = PartsOf(imageDisk);
+  const struct {
+    const char* label;
+    Bytes bytes;
+    std::int64_t bad;  // sector 5 of track 3, byte 10
+  } cases[] = {
+      {"a raw 2D image", d88test::BuildRaw2D(disk),
+       (3 * d88::kRaw2DSectors + 4) * d88::kRaw2DSectorSize + 10},
+      {"an ImageDisk file", imageDisk.Build(), parts.records[3][4] + 1 + 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    d88test::Faults faults;
+    faults.badFrom = c.bad;
+    faults.badTo = c.bad + 1;
+    d88::D88Reader reader;
+    d88test::ReportedErrors reported;
+    reader.SetReporter(&reported);
+    ASSERT_TRUE(reader.Open(std::make_unique<d88test::FaultyFile>(c.bytes, faults)));
+    ASSERT_TRUE(reader.SelectDisk(0));
+    Bytes run(16 * 256);
+    EXPECT_EQ(reader.ReadSectors(3, 1, 1, 1, 1, run.data(), 16 * 256), 4 * 256);
+    ASSERT_FALSE(reported.errors.empty());
+    for (const auto& [offset, reason] : reported.errors) EXPECT_EQ(offset, c.bad);
   }
 }
 
