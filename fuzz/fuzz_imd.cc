@@ -41,9 +41,9 @@ struct Sector {
   std::uint8_t status;
   std::uint8_t deletedMark;
   bool fm;
-  std::int32_t size;          // data bytes shown: 0 for no data
+  std::int32_t size;                 // data bytes shown: 0 for no data
   std::optional<std::uint8_t> fill;  // a compressed sector's byte
-  std::size_t data = 0;       // else where its bytes are in the file
+  std::size_t data = 0;              // else where its bytes are in the file
 };
 
 struct Track {
@@ -115,8 +115,8 @@ Reading Read(const Bytes& file, std::size_t from) {
     const std::int32_t index = 2 * cylinder + head;
     const bool shown = index < d88::kTrackCount && !reading.tracks[static_cast<std::size_t>(index)];
     if (!shown) {
-      Note(problem, index < d88::kTrackCount ? Code::kRepeatedTrack : Code::kTrackPastTable,
-           offset, 0, 0, cylinder, head);
+      Note(problem, index < d88::kTrackCount ? Code::kRepeatedTrack : Code::kTrackPastTable, offset,
+           0, 0, cylinder, head);
     }
     Track track;
     track.mode = mode;
@@ -220,29 +220,28 @@ void Compare(d88::D88Reader& reader, const Reading& reading, const Bytes& file) 
     // Data, by ID: the first sector of the ID on the track.
     for (std::size_t i = 0; i < track->sectors.size() && compared < kComparedBytes; ++i) {
       const Sector& sector = track->sectors[i];
-      const auto first = std::find_if(track->sectors.begin(), track->sectors.end(),
-                                      [&sector](const Sector& other) {
-                                        return std::memcmp(other.id, sector.id, 4) == 0;
-                                      });
+      const auto first = std::find_if(
+          track->sectors.begin(), track->sectors.end(),
+          [&sector](const Sector& other) { return std::memcmp(other.id, sector.id, 4) == 0; });
       if (first != track->sectors.begin() + static_cast<std::ptrdiff_t>(i)) continue;
       data.assign(static_cast<std::size_t>(sector.size) + 1, 0xA5);
-      const std::int32_t got =
-          reader.ReadSector(index, sector.id[0], sector.id[1], sector.id[2], sector.id[3],
-                            data.data(), sector.size + 1);
+      const std::int32_t got = reader.ReadSector(index, sector.id[0], sector.id[1], sector.id[2],
+                                                 sector.id[3], data.data(), sector.size + 1);
       fuzz::Check(got == sector.size && data[static_cast<std::size_t>(got)] == 0xA5,
                   "a sector gives its data and no more");
       const bool same =
           sector.fill ? std::all_of(data.begin(), data.begin() + got,
                                     [&sector](std::uint8_t byte) { return byte == *sector.fill; })
-                      : std::equal(data.begin(), data.begin() + got, file.begin() +
-                                                    static_cast<std::ptrdiff_t>(sector.data));
+                      : std::equal(data.begin(), data.begin() + got,
+                                   file.begin() + static_cast<std::ptrdiff_t>(sector.data));
       fuzz::Check(same, "a sector's data are its record's, a compressed one's byte repeated");
       compared += got;
     }
   }
   fuzz::Check(reader.GetDiskSize() == size, "the disk size is the records'");
-  const std::int32_t media = fastest ? d88::kMedia2HD : cylinders > 42 ? d88::kMedia2DD
-                                                                       : d88::kMedia2D;
+  const std::int32_t media = fastest          ? d88::kMedia2HD
+                             : cylinders > 42 ? d88::kMedia2DD
+                                              : d88::kMedia2D;
   fuzz::Check(reader.GetMediaType() == media, "the media come from the rate and cylinders");
   fuzz::Check(reader.GetWriteProtect() == 0 && reader.GetDiskName()[0] == '\0',
               "no write protection, no name");
@@ -255,8 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool whole = size >= 4 && std::memcmp(data, d88::kImageDiskSignature, 4) == 0;
   if (!whole) file.assign(kComment, kComment + sizeof kComment - 1);
   file.insert(file.end(), data, data + size);
-  const auto end = std::find(file.begin() + d88::kImageDiskSignatureSize, file.end(),
-                             d88::kImageDiskCommentEnd);
+  const auto end =
+      std::find(file.begin() + d88::kImageDiskSignatureSize, file.end(), d88::kImageDiskCommentEnd);
   // A file whose comment does not end is no ImageDisk file: fuzz_reader's.
   if (end == file.end() || end - file.begin() >= d88::kImageDiskCommentLimit) return 0;
   const Reading reading = Read(file, static_cast<std::size_t>(end - file.begin()) + 1);

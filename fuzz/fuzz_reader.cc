@@ -287,18 +287,18 @@ void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments&
   const std::int32_t count = faulty.GetDiskCount();
   fuzz::Check(count <= sound.GetDiskCount(), "faults find no image that is not there");
   const std::int32_t chosen = count > 0 ? a.chosenDisk % count : 0;
-  // A read error that ends the walk over an ImageDisk file's track records
-  // shows fewer tracks: a smaller disk, perhaps of other media, whose
-  // tracks are those of the whole one, or their first sectors.
+  // A read error while an ImageDisk file's track records are walked, when
+  // it is opened, shows another disk: of the tracks the walk read, those of
+  // the whole one, or their first sectors; the others meet the error again
+  // (a prefix of every read, below); perhaps of other media and size.
   const bool fewerTracks =
-      faulty.GetImageDiskProblem().code == d88::ImageDiskProblem::Code::kReadFailed;
+      faulty.GetFileFormat() == d88::FileFormat::kImageDisk && !faultyErrors.errors.empty();
   for (const std::int32_t index : {0, chosen, count - 1}) {
     if (index < 0 || !faulty.SelectDisk(index)) continue;
     fuzz::Check(sound.SelectDisk(index), "faults select no image that cannot be selected");
     fuzz::Check(std::strcmp(sound.GetDiskName(), faulty.GetDiskName()) == 0 &&
-                    (fewerTracks ? faulty.GetDiskSize() <= sound.GetDiskSize()
-                                 : sound.GetMediaType() == faulty.GetMediaType() &&
-                                       sound.GetDiskSize() == faulty.GetDiskSize()),
+                    (fewerTracks || (sound.GetMediaType() == faulty.GetMediaType() &&
+                                     sound.GetDiskSize() == faulty.GetDiskSize())),
                 "faults change no header that was read");
     CompareDisk(sound, faulty, a);
   }

@@ -188,10 +188,11 @@ class D88Reader {
    public:
     virtual ~Reporter();
     /// A read at file offset `offset` failed for `reason`, in the system's
-    /// words. Called during the call of the reader that met the error, once
-    /// for each distinct error of that call: a later call that needs the
-    /// same bytes meets the error again and reports it again, since what it
-    /// returns is short for that reason too.
+    /// words. The offset is that of the file opened: of a raw 2D image or an
+    /// ImageDisk file, not of the D88 file it is read as. Called during the call of the reader that
+    /// met the error, once for each distinct error of that call: a later call that needs the same
+    /// bytes meets the error again and reports it again, since what it returns is short for that
+    /// reason too.
     virtual void ReadError(std::int64_t offset, const std::string& reason) = 0;
   };
   /// Tells `reporter` (not owned; null for none) of the read errors met from
