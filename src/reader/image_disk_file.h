@@ -20,10 +20,11 @@
 //
 // The index holds at most the table's 164 tracks of 255 sectors, whatever
 // the file claims: track records past the table or repeated are walked
-// over and not kept, and the walk ends after 512 track records. A read
-// error is reported at its offset in the ImageDisk file (SourceOffset). Sector sizes come from
-// 16-bit fields, so a record always fits the D88 data size field, and a track that would carry the
-// D88 file past 2^31 - 1 bytes is left out with those after it.
+// over and not kept, and the walk ends after 512 track records. Sector
+// sizes come from 16-bit fields, so a record always fits the D88 data size
+// field, and a track that would carry the D88 file past 2^31 - 1 bytes is
+// left out with those after it. A read error is reported at its offset in
+// the ImageDisk file (SourceOffset).
 
 #ifndef D88_READER_IMAGE_DISK_FILE_H_
 #define D88_READER_IMAGE_DISK_FILE_H_
