@@ -182,11 +182,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "no format, and why, for no D88 file");
   } else {
     fuzz::Check(file["problem"].IsNull() &&
-                    (file["format"].Str() == "d88" || file["format"].Str() == "raw_2d"),
-                "a file opened is read as a D88 file or a raw 2D image");
+                    (file["format"].Str() == "d88" || file["format"].Str() == "raw_2d" ||
+                     file["format"].Str() == "imd"),
+                "a file opened is read as a D88 file, a raw 2D image or an ImageDisk file");
     // Longer than a name, and before it on the line: no name makes it.
     const bool raw2D = report.find("  2D  raw 2D  tracks 80  ") != std::string::npos;
     fuzz::Check(raw2D == (file["format"].Str() == "raw_2d"),
+                "the text names the format the document gives");
+    const bool imageDisk = report.find("  ImageDisk  tracks ") != std::string::npos;
+    fuzz::Check(imageDisk == (file["format"].Str() == "imd"),
                 "the text names the format the document gives");
   }
   fuzz::Check(file["images"].items.size() == images, "the images the text report gave");

@@ -17,8 +17,9 @@
 // call returns the first read error it met, the one its reporter heard of
 // first during it, and none when the reporter heard of none. What
 // the reader judges the file to be is what the rule says of its first bytes
-// and its size, whether the reader knows the size or learns it by reading;
-// a raw 2D image's sectors are its bytes.
+// and its size, whether the reader knows the size or learns it by reading
+// (an ImageDisk file by its signature and its comment's end); a raw 2D
+// image's sectors are its bytes.
 
 #include <algorithm>
 #include <cstddef>
@@ -255,17 +256,36 @@ bool SameJudgement(const d88::D88Reader& reader, const d88::FileJudgement& judge
          problem.trackOffset == wanted.trackOffset;
 }
 
+// What the rule says of the file: an ImageDisk file by its signature and a
+// comment's end among its first bytes, any other by its first bytes and
+// its size.
+d88::FileJudgement RuleOf(const fuzz::FileLayout& layout) {
+  std::uint8_t start[d88::kHeaderSize];
+  const std::int32_t head =
+      static_cast<std::int32_t>(std::min<std::int64_t>(layout.size(), d88::kHeaderSize));
+  if (head > 0) layout.Copy(0, start, head);
+  if (head >= d88::kImageDiskSignatureSize &&
+      std::memcmp(start, d88::kImageDiskSignature, d88::kImageDiskSignatureSize) == 0) {
+    Bytes comment(static_cast<std::size_t>(
+        std::min<std::int64_t>(layout.size(), d88::kImageDiskCommentLimit)));
+    layout.Copy(0, comment.data(), static_cast<std::int32_t>(comment.size()));
+    if (std::memchr(comment.data() + d88::kImageDiskSignatureSize, d88::kImageDiskCommentEnd,
+                    comment.size() - d88::kImageDiskSignatureSize) != nullptr) {
+      d88::FileJudgement imageDisk;
+      imageDisk.format = d88::FileFormat::kImageDisk;
+      return imageDisk;
+    }
+  }
+  return d88::JudgeFile(start, layout.size());
+}
+
 // The reader's judgement is the rule's of the file's first bytes and size;
 // faults that cost no bytes (short reads, an unknown size) change nothing.
 // The sectors of a raw 2D image are its bytes.
 void CheckJudgement(const fuzz::FileLayout& layout, d88::D88Reader& sound,
                     const d88::D88Reader& faulty, const d88test::Faults& faults,
                     const Arguments& a) {
-  std::uint8_t start[d88::kHeaderSize];
-  const std::int32_t head =
-      static_cast<std::int32_t>(std::min<std::int64_t>(layout.size(), d88::kHeaderSize));
-  if (head > 0) layout.Copy(0, start, head);
-  const d88::FileJudgement judgement = d88::JudgeFile(start, layout.size());
+  const d88::FileJudgement judgement = RuleOf(layout);
   fuzz::Check(SameJudgement(sound, judgement), "the reader judges a file as the rule says");
   if (faults.badFrom < 0)
     fuzz::Check(SameJudgement(faulty, judgement), "short reads and an unknown size judge alike");
@@ -308,6 +328,12 @@ void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments&
   fuzz::Check(count == sound.GetDiskCount() || faulty.reader.GetIndexError(),
               "only a read error leaves images unindexed");
   const std::int32_t chosen = count > 0 ? a.chosenDisk % count : 0;
+  // A read error while an ImageDisk file's track records are walked, when
+  // it is opened, shows another disk: of the tracks the walk read, those of
+  // the whole one, or their first sectors; the others meet the error again
+  // (a prefix of every read, below); perhaps of other media and size.
+  const bool fewerTracks = faulty.reader.GetFileFormat() == d88::FileFormat::kImageDisk &&
+                           !faulty.reported.errors.empty();
   for (const std::int32_t index : {0, chosen, count - 1}) {
     if (index < 0) continue;
     const d88::ReadOutcome selected = faulty.reader.SelectDisk(index);
@@ -315,8 +341,8 @@ void CompareLayouts(const std::uint8_t* data, std::size_t size, const Arguments&
     if (!selected) continue;
     fuzz::Check(sound.SelectDisk(index).done, "faults select no image that cannot be selected");
     fuzz::Check(std::strcmp(sound.GetDiskName(), faulty.reader.GetDiskName()) == 0 &&
-                    sound.GetMediaType() == faulty.reader.GetMediaType() &&
-                    sound.GetDiskSize() == faulty.reader.GetDiskSize(),
+                    (fewerTracks || (sound.GetMediaType() == faulty.reader.GetMediaType() &&
+                                     sound.GetDiskSize() == faulty.reader.GetDiskSize())),
                 "faults change no header that was read");
     CompareDisk(sound, faulty, a);
   }

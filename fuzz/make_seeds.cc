@@ -22,6 +22,7 @@
 #include "support/catalogue_disks.h"
 #include "support/expected_cut.h"
 #include "support/image_builder.h"
+#include "support/image_disk_builder.h"
 #include "support/test_files.h"
 
 namespace {
@@ -252,6 +253,40 @@ Bytes Truncated(Bytes bytes, std::size_t keep) {
   return bytes;
 }
 
+// An ImageDisk file of one track of each kind of data record, with both
+// maps and a size table, an FM track, and a track past the track table.
+Bytes EveryImageDiskRecord() {
+  d88test::ImdTrack track;
+  track.cylinder = 2;
+  track.head = 1;
+  track.sizeCode = d88test::kImdSizeTable;
+  track.sizes.emplace();
+  track.cylinders.emplace();
+  track.heads.emplace();
+  for (std::uint8_t type = 0; type <= d88test::kImdCompressedDeletedError; ++type) {
+    track.numbers.push_back(static_cast<std::uint8_t>(type + 1));
+    track.cylinders->push_back(2);
+    track.heads->push_back(type % 2);
+    const std::uint16_t size = static_cast<std::uint16_t>(100 * type + 28);
+    track.sizes->push_back(size);
+    Bytes bytes;
+    if (type != d88test::kImdUnavailable)
+      bytes = type % 2 == 0 ? Bytes{type} : d88test::SectorPattern(5, type, size);
+    track.records.push_back({type, bytes});
+  }
+  d88test::ImdTrack fm;
+  fm.mode = d88test::ImdMode(d88test::DataRate::k500Kbps, true);
+  fm.sizeCode = 0;
+  fm.numbers = {1, 2};
+  fm.records = {{d88test::kImdNormal, d88test::SectorPattern(0, 1, 128)},
+                {d88test::kImdCompressed, {0xE5}}};
+  d88test::ImdTrack past = fm;
+  past.cylinder = 90;
+  d88test::ImageDisk imageDisk;
+  imageDisk.tracks = {fm, track, past};
+  return imageDisk.Build();
+}
+
 void Write(const std::filesystem::path& dir, const std::string& name, const Bytes& bytes) {
   d88test::WriteFile(dir / name, bytes);
 }
@@ -325,6 +360,14 @@ int main(int argc, char** argv) {
     Bytes sizedB(fuzz::kRaw2DMagic.begin(), fuzz::kRaw2DMagic.end());
     AppendPiece(sizedB, 0, SparseDisk(false, {expected::FileNamed("DEMO2")}).Build());
     Write(dir, "raw_2d_sized_d88.layout", sizedB);
+
+    // ImageDisk files: Disk A and Disk B, every kind of data record, and
+    // Disk B cut inside a sector's data.
+    Write(dir, "disk_a.imd", d88test::ImageDiskOf(DiskA()).Build());
+    const Bytes imdB = d88test::ImageDiskOf(DiskB()).Build();
+    Write(dir, "disk_b.imd", imdB);
+    Write(dir, "every_record.imd", EveryImageDiskRecord());
+    Write(dir, "cut_in_sector.imd", Truncated(imdB, imdB.size() - expected::kSector / 2));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "d88_fuzz_seeds: %s\n", error.what());
     return 1;

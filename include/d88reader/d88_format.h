@@ -118,6 +118,8 @@ inline constexpr std::int32_t kSectorCountOffset = 0x04;
 inline constexpr std::int32_t kDensityOffset = 0x06;
 /// Where the deleted-data mark is in the sector header.
 inline constexpr std::int32_t kDeletedMarkOffset = 0x07;
+/// The deleted-data mark of a sector of deleted data; 0 for normal data.
+inline constexpr std::uint8_t kDeletedDataMark = 0x10;
 /// Where the status byte is in the sector header (kStatusMask).
 inline constexpr std::int32_t kStatusOffset = 0x08;
 /// Where the data size is in the sector header: 2 bytes, little-endian.

@@ -72,8 +72,10 @@ struct TrackRecord;
 
 /// A read of the file that failed: where, and what the system said.
 struct ReadError {
-  std::int64_t offset = 0;  ///< the file offset the failed read started at
-  SystemError system;       ///< the system's error
+  /// The offset the failed read started at in the file opened: of a raw 2D
+  /// image or an ImageDisk file, not of the D88 file it is read as.
+  std::int64_t offset = 0;
+  SystemError system;  ///< the system's error
 };
 
 /// What a read delivered, and the read error that cut it short, if one did.
@@ -249,14 +251,18 @@ class D88Reader {
   std::int64_t GetUnreadImagesOffset() const { return unreadImagesOffset_; }
 
   /// What the open file is, judged by its bytes when it was opened
-  /// (file_format.h): how it is read, a D88 file or a raw 2D image read as
-  /// the D88 file it is.
+  /// (file_format.h): how it is read, a D88 file, or a raw 2D image or an
+  /// ImageDisk file read as the D88 file of its disk.
   FileFormat GetFileFormat() const { return judgement_.format; }
-  /// For a file that is neither a D88 file nor a raw 2D image, why it is no
+  /// For a file that is no D88 file, raw 2D image or ImageDisk file, why it is no
   /// D88 file (it is still read as one). FormatProblem::Code::kNone when no
   /// file is open, or when what was not read kept the judgement from being
   /// made.
   const FormatProblem& GetFormatProblem() const { return judgement_.problem; }
+  /// For an ImageDisk file, what of its track records the disk read does
+  /// not show, and why (file_format.h); ImageDiskProblem::Code::kNone when
+  /// it shows them all, and for any other file.
+  const ImageDiskProblem& GetImageDiskProblem() const { return judgement_.imageDisk; }
 
   /// Makes image `index` (0-based, file order) the selected disk. On failure
   /// (no such image, its header not read whole) no disk is selected and

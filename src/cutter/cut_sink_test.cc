@@ -115,7 +115,10 @@ TEST(CutSinkTest, WritesTheBytesPastTheOffsetThatArrived) {
        true,
        RunBytes(0, 1, 0, kWholeDisk),
        "d88cut: X: only " + std::to_string(kWholeDisk) + " of 327680 bytes could be read\n"},
-      {"the first sector missing", {expected::kTracks, 1, 0, 256, "X"}, false, Bytes{},
+      {"the first sector missing",
+       {expected::kTracks, 1, 0, 256, "X"},
+       false,
+       Bytes{},
        "d88cut: X: not written: track 50 sector 1 missing\n"},
   };
   for (const auto& c : cases) {

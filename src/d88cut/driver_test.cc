@@ -26,6 +26,7 @@
 #include "support/expected_cut.h"
 #include "support/faulty_file.h"
 #include "support/image_builder.h"
+#include "support/image_disk_builder.h"
 #include "support/test_files.h"
 
 namespace {
@@ -482,6 +483,60 @@ TEST_F(RawTest, Raw2DImagesCutAsTheSameDiskInD88) {
     const std::string err = c.out.empty() ? expected::NoImageLine("disk") : "";
     EXPECT_EQ(fromD88, (RunOutcome{0, c.out, err, c.files}));
     EXPECT_EQ(Cut(raw), fromD88);
+  }
+}
+
+// What of expected::Damage an ImageDisk file holds, and the kinds of record
+// only it names: deleted data, an FM track, a sector twice, an ID of
+// another track, a missing sector (OP stops there), a data CRC error (MAIN
+// is whole, but not sound), a sector without data (later in MAIN), deleted
+// data read with an error, and sectors of one byte, which it compresses.
+d88test::Image ImageDiskDamage(d88test::Image image) {
+  expected::Record(image, 0, 9).deletedMark = d88::kDeletedDataMark;
+  expected::Record(image, 0, 9).status = d88::kStatusDeleted;
+  for (d88test::SectorRecord& record : image.tracks.at(4)->records)
+    record.density = d88::kDensityFmBit;
+  image.tracks.at(5)->records.push_back(expected::Record(image, 5, 3));
+  expected::Record(image, 7, 1).c = 2;
+  expected::Record(image, 7, 1).h = 1;
+  expected::RemoveSector(image, 14, 6);
+  expected::Record(image, 23, 5).status = d88::kStatusDataCrcError;
+  expected::Record(image, 24, 2).status = d88::kStatusNoDataMark;
+  expected::Record(image, 24, 2).data.clear();
+  expected::Record(image, 24, 3).status = d88::kStatusDataCrcError;
+  expected::Record(image, 24, 3).deletedMark = d88::kDeletedDataMark;
+  for (const int track : {1, 20, 23}) {
+    d88test::SectorRecord& record = expected::Record(image, track, 4);
+    std::fill(record.data.begin(), record.data.end(), std::uint8_t{0xE5});
+  }
+  return image;
+}
+
+// d88cut cuts from an ImageDisk file exactly what it cuts from the same disk
+// as a D88 file: the lines, the status and the files.
+TEST_F(RawTest, ImageDiskFilesCutAsTheSameDiskInD88) {
+  d88test::Image damagedB = ImageDiskDamage(expected::DiskB());
+  expected::Record(damagedB, 0, 1).status = d88::kStatusDataCrcError;
+  const struct {
+    const char* label;
+    d88test::Image disk;
+    std::string out;  // of Disk A or Disk B whole; "" for any other
+  } cases[] = {
+      {"Disk A", expected::DiskA(), expected::DiskAOutput()},
+      {"Disk B", expected::DiskB(), expected::DiskBOutput()},
+      {"another disk", expected::PlainDisk(), ""},
+      {"Disk A, damaged", ImageDiskDamage(expected::DiskA()), ""},
+      {"Disk B, damaged, its boot sector read with an error", damagedB, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const RunOutcome fromD88 = Cut(c.disk.Build());
+    if (!c.out.empty()) {
+      EXPECT_EQ(fromD88.out, c.out);
+    }
+    EXPECT_EQ(Cut(d88test::ImageDiskOf(c.disk).Build()), fromD88);
+    EXPECT_EQ(Cut(d88test::ImageDiskOf(c.disk, d88test::DataRate::k300Kbps, false).Build()),
+              fromD88);
   }
 }
 

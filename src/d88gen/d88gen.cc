@@ -8,6 +8,8 @@
 //                                 missing and short sectors)
 //   d88gen raw PATH [A|B]         sample's Disk A (or B) as a raw 2D image: its
 //                                 sectors alone, 327,680 bytes
+//   d88gen imd PATH [A|B]         sample's Disk A (or B) as an ImageDisk file,
+//                                 MFM at 250 kbps, sectors of one byte compressed
 //
 // "sample" and "many" images are plain double-sided disks of 80 tracks of
 // 16 x 256-byte sectors. In a "hostile" image every track the tool reads
@@ -34,6 +36,7 @@
 #include "support/catalogue_disks.h"
 #include "support/expected_cut.h"
 #include "support/image_builder.h"
+#include "support/image_disk_builder.h"
 
 namespace {
 
@@ -110,8 +113,7 @@ int ParseCount(std::string_view text) {
   return count;
 }
 
-void WriteRaw2D(const std::string& path, Disk disk) {
-  const std::vector<std::uint8_t> bytes = d88test::BuildRaw2D(PlainDisk(disk));
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
@@ -125,8 +127,9 @@ int Usage(const char* program) {
                "       %s many PATH\n"
                "       %s hostile PATH [COUNT]\n"
                "       %s damaged PATH\n"
-               "       %s raw PATH [A|B]\n",
-               program, program, program, program, program);
+               "       %s raw PATH [A|B]\n"
+               "       %s imd PATH [A|B]\n",
+               program, program, program, program, program, program);
   return 2;
 }
 
@@ -151,8 +154,10 @@ int main(int argc, char** argv) {
         return image;
       });
     } else if ((args.size() == 2 || (args.size() == 3 && (args[2] == "A" || args[2] == "B"))) &&
-               args[0] == "raw") {
-      WriteRaw2D(args[1], args.size() == 3 && args[2] == "B" ? Disk::kB : Disk::kA);
+               (args[0] == "raw" || args[0] == "imd")) {
+      const Image disk = PlainDisk(args.size() == 3 && args[2] == "B" ? Disk::kB : Disk::kA);
+      WriteBytes(args[1],
+                 args[0] == "raw" ? d88test::BuildRaw2D(disk) : d88test::ImageDiskOf(disk).Build());
     } else {
       return Usage(program);
     }

@@ -46,9 +46,12 @@ bool BufferedFile::Open(OpenedPath opened) {
 }
 
 void BufferedFile::Present(
-    std::unique_ptr<RandomAccessFile> (*present)(std::unique_ptr<RandomAccessFile>)) {
+    const std::function<std::unique_ptr<PresentedFile>(std::unique_ptr<RandomAccessFile>)>&
+        present) {
   if (!file_) return;
-  file_ = present(std::move(file_));
+  std::unique_ptr<PresentedFile> presented = present(std::move(file_));
+  presented_ = presented.get();
+  file_ = std::move(presented);
   fileSize_ = file_->Size();
   bufferStart_ = 0;
   bufferLength_ = 0;
@@ -90,6 +93,7 @@ bool BufferedFile::OpenStream(std::unique_ptr<SequentialFile> stream) {
 void BufferedFile::Close() {
   file_.reset();
   spool_ = nullptr;
+  presented_ = nullptr;
   fileSize_ = -1;
   position_ = 0;
   bufferStart_ = 0;
@@ -123,7 +127,9 @@ std::int32_t BufferedFile::ReadFully(std::int64_t offset, std::uint8_t* dest, st
       failed = true;
       if (!quiet) {
         readFailed_ = true;
-        const ReadError error{offset + done, reason};
+        const ReadError error{
+            presented_ != nullptr ? presented_->SourceOffset(offset + done) : offset + done,
+            reason};
         if (!error_) error_ = error;
         const bool metAgain = reportedAny_ && lastReported_.offset == error.offset &&
                               lastReported_.system.number == error.system.number &&

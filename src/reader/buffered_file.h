@@ -22,12 +22,14 @@
 #define D88_READER_BUFFERED_FILE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "d88reader/d88_reader.h"
 #include "d88reader/file.h"
 #include "port/platform_file.h"
+#include "reader/presented_file.h"
 
 namespace d88 {
 
@@ -63,8 +65,11 @@ class BufferedFile {
   // Reads the open file through what `present` makes of it (it is handed
   // the file, and returns the file to read), such as a raw 2D image as the
   // D88 file it is. The buffer is emptied; a stream's copy and the read
-  // errors met so far stay.
-  void Present(std::unique_ptr<RandomAccessFile> (*present)(std::unique_ptr<RandomAccessFile>));
+  // errors met so far stay. Read errors are then reported at the offsets of
+  // the file opened (PresentedFile::SourceOffset).
+  void Present(
+      const std::function<std::unique_ptr<PresentedFile>(std::unique_ptr<RandomAccessFile>)>&
+          present);
   // The file's size when it was opened, or -1 when it is not known (a
   // stream's copy).
   std::int64_t KnownSize() const { return fileSize_; }
@@ -154,8 +159,9 @@ class BufferedFile {
   }
 
   std::unique_ptr<RandomAccessFile> file_;
-  StreamSpool* spool_ = nullptr;  // file_, when it is a stream's copy
-  std::int64_t fileSize_ = -1;    // when known
+  StreamSpool* spool_ = nullptr;        // file_, when it is a stream's copy
+  PresentedFile* presented_ = nullptr;  // file_, when it presents the file opened
+  std::int64_t fileSize_ = -1;          // when known
   std::int64_t position_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::int64_t bufferStart_ = 0;

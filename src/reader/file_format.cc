@@ -63,7 +63,7 @@ FileJudgement JudgeFile(const std::uint8_t* start, std::int64_t fileSize) {
     }
   }
   if (problem && fileSize == kRaw2DFileSize)
-    judgement = FileJudgement{FileFormat::kRaw2D, FormatProblem()};
+    judgement = FileJudgement{FileFormat::kRaw2D, FormatProblem(), ImageDiskProblem()};
   return judgement;
 }
 

@@ -62,6 +62,10 @@ void Raw2DFile::SectorHeader(std::int32_t k, std::uint8_t (&header)[kSectorHeade
 
 std::int64_t Raw2DFile::Size() const { return raw_->Size() < 0 ? -1 : kRaw2DAsD88Size; }
 
+std::int64_t Raw2DFile::SourceOffset(std::int64_t offset) const {
+  return RawOffsetFrom(std::min<std::int64_t>(offset, kRaw2DAsD88Size));
+}
+
 std::int32_t Raw2DFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
                                SystemError& error) {
   if (offset < 0 || length <= 0 || offset >= kRaw2DAsD88Size) return 0;

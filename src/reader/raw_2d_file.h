@@ -18,10 +18,11 @@
 
 #include "d88reader/file.h"
 #include "d88reader/file_format.h"
+#include "reader/presented_file.h"
 
 namespace d88 {
 
-class Raw2DFile : public RandomAccessFile {
+class Raw2DFile : public PresentedFile {
  public:
   // Reads the raw image `raw`, which holds kRaw2DFileSize bytes.
   explicit Raw2DFile(std::unique_ptr<RandomAccessFile> raw);
@@ -34,6 +35,7 @@ class Raw2DFile : public RandomAccessFile {
   // kRaw2DAsD88Size, or -1 when the raw file's size is not known (a
   // stream's copy).
   std::int64_t Size() const override;
+  std::int64_t SourceOffset(std::int64_t offset) const override;
 
   // The bytes of the made-up image header.
   static void Header(std::uint8_t (&header)[kHeaderSize]);

@@ -27,6 +27,7 @@
 #include "report/words.h"
 #include "support/expected_cut.h"
 #include "support/faulty_file.h"
+#include "support/image_disk_builder.h"
 #include "support/json_value.h"
 #include "support/sparse_file.h"
 
@@ -671,6 +672,7 @@ TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
   } cases[] = {
       {"a D88 file", disk, "d88", ""},
       {"a raw 2D image", raw, "raw_2d", ""},
+      {"an ImageDisk file", d88test::ImageDiskOf(expected::DiskA()).Build(), "imd", ""},
       {"empty", {}, nullptr, "code=empty"},
       {"no header", std::vector<std::uint8_t>(disk.begin(), disk.begin() + 100), nullptr,
        "code=no_header file_size=100"},
@@ -742,6 +744,7 @@ TEST(FormatProblemWordsTest, InEnglish) {
   }
   EXPECT_EQ(report::FileFormatWords(d88::FileFormat::kD88), "D88");
   EXPECT_EQ(report::FileFormatWords(d88::FileFormat::kRaw2D), "raw 2D");
+  EXPECT_EQ(report::FileFormatWords(d88::FileFormat::kImageDisk), "ImageDisk");
 }
 
 // A tool that writes 160 table entries starts track 0 at 672, where the

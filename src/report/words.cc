@@ -42,7 +42,15 @@ const console::Messages& EnglishWords() {
 }
 
 std::string_view FileFormatCode(d88::FileFormat format) {
-  return format == d88::FileFormat::kRaw2D ? "raw_2d" : "d88";
+  switch (format) {
+    case d88::FileFormat::kD88:
+      break;
+    case d88::FileFormat::kRaw2D:
+      return "raw_2d";
+    case d88::FileFormat::kImageDisk:
+      return "imd";
+  }
+  return "d88";
 }
 
 std::string_view FormatProblemCode(d88::FormatProblem::Code code) {
@@ -68,6 +76,7 @@ std::string_view FormatProblemCode(d88::FormatProblem::Code code) {
 
 std::string FileFormatWords(d88::FileFormat format, const console::Messages& words) {
   if (format == d88::FileFormat::kRaw2D) return std::string(words.Tr("raw 2D"));
+  // "ImageDisk" is the format's name, the same in every language.
   return d88::FileFormatName(format);
 }
 

@@ -29,7 +29,7 @@ std::string SystemWords(const d88::SystemError& error,
 // A stable code for an error: its errno name ("ENOENT"), for scripts.
 std::string SystemCode(const d88::SystemError& error);
 
-// "d88" or "raw_2d".
+// "d88", "raw_2d" or "imd".
 std::string_view FileFormatCode(d88::FileFormat format);
 // Why a file is no D88 file: "empty", "no_header", "disk_size_below_header",
 // "bad_write_protect", "bad_track_offset", "disk_size_past_end".

@@ -21,6 +21,7 @@
 #include "support/child_process.h"
 #include "support/expected_cut.h"
 #include "support/image_builder.h"
+#include "support/image_disk_builder.h"
 #include "support/json_value.h"
 #include "support/sparse_file.h"
 #include "support/test_files.h"
@@ -594,6 +595,35 @@ TEST_F(InfoTest, Raw2DImagesAndStandardInput) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, "-: 1 image\n" + diskA);
   }
+}
+
+// An ImageDisk file is one image, named so on its line and in the document,
+// from a file and from a pipe.
+TEST_F(InfoTest, ImageDiskFilesAreNamedSo) {
+  const Bytes imageDisk = d88test::ImageDiskOf(expected::DiskA()).Build();
+  d88test::WriteFile(work_ / "a.imd", imageDisk);
+  const std::string diskA = "#0  offset 0  size " + std::to_string(kPlainDisk) +
+                            "  2D  ImageDisk  tracks 50  \"\"  Disk A\n" + kDiskAFiles;
+  const ChildOutcome fromFile = Info({"a.imd"});
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.err, "");
+  EXPECT_EQ(fromFile.out, "a.imd: 1 image\n" + diskA);
+  const d88test::PipeFeeder feeder(imageDisk);
+  ChildOptions options;
+  options.standardInput = feeder.readEnd();
+  const ChildOutcome fromPipe = Info({"-"}, options);
+  EXPECT_EQ(fromPipe.status, 0);
+  EXPECT_EQ(fromPipe.err, "");
+  EXPECT_EQ(fromPipe.out, "-: 1 image\n" + diskA);
+
+  const ChildOutcome json = Info({"--json", "a.imd"});
+  EXPECT_EQ(json.status, 0);
+  const std::optional<d88test::JsonValue> document = d88test::ParseJson(json.out);
+  ASSERT_TRUE(document);
+  const d88test::JsonValue& file = (*document)["files"][0];
+  EXPECT_EQ(file["format"].Str(), "imd");
+  EXPECT_TRUE(file["problem"].IsNull());
+  EXPECT_EQ(file["images"].items.size(), 1u);
 }
 
 // A file that is no D88 file is said to be none, and why, in one line, with

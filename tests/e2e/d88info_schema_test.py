@@ -2,9 +2,9 @@
 """The built d88info's JSON documents against doc/d88info.schema.json.
 
 Runs d88info --json on files of every kind (generated disks, damaged and
-hostile ones, raw 2D images, files that are no D88 files for each reason,
-files that cannot be opened, a read error, streams cut short, standard
-input) and validates each document with
+hostile ones, raw 2D images, an ImageDisk file, files that are no D88 files
+for each reason, files that cannot be opened, a read error, streams cut
+short, standard input) and validates each document with
 python3-jsonschema (JSON Schema draft 2020-12). Then checks what a schema
 cannot say: each map record's oddities against the rules the man page gives,
 in their fixed order; and that every code d88info writes today comes up in
@@ -332,6 +332,7 @@ class SchemaTest(unittest.TestCase):
         subprocess.run([D88GEN, "hostile", str(cls.dir / "hostile.d88")], check=True)
         subprocess.run([D88GEN, "hostile", str(cls.dir / "hostile64.d88"), "64"], check=True)
         subprocess.run([D88GEN, "raw", str(cls.dir / "a.2d")], check=True)
+        subprocess.run([D88GEN, "imd", str(cls.dir / "b.imd"), "B"], check=True)
         for name, data in files_made_here():
             (cls.dir / name).write_bytes(data)
         (cls.dir / "folder.d88").mkdir()
@@ -367,6 +368,9 @@ class SchemaTest(unittest.TestCase):
         document = self.run_on("raw 2D images with --map", "--map", "a.2d", "blank.2d")
         self.assertEqual([file["format"] for file in document["files"]], ["raw_2d", "raw_2d"])
         self.assertEqual(document["files"][0]["images"][0]["disk"], "A")
+        document = self.run_on("an ImageDisk file with --map", "--map", "b.imd")
+        self.assertEqual(document["files"][0]["format"], "imd")
+        self.assertEqual(document["files"][0]["images"][0]["disk"], "B")
         names = ["text.d88", "empty.d88", "short.d88", "zeros.d88", "past.d88", "protect.d88", "inside.d88",
                  "beyond.d88"]
         document = self.run_on("files that are no D88 files", "--map", *names)
