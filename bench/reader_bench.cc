@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,8 +17,10 @@
 #include "catalogue/cut_catalogue.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/d88_reader.h"
+#include "d88reader/memory_file.h"
 #include "d88reader/track_records.h"
-#include "reader/coding.h"
+#include "reader/buffered_file.h"
+#include "reader/track_walker.h"
 #include "support/image_builder.h"
 #include "support/test_files.h"
 
@@ -221,41 +223,30 @@ void WalkLongTrackRecords(benchmark::State& state) {
 }
 BENCHMARK(WalkLongTrackRecords)->UseRealTime();
 
-// The floor: the reader's walk, record by record, over the same track bytes
-// already in memory. Decoding and bounds checks are the same; only the
-// buffered file is gone.
-std::int32_t ReadSectorInMemory(const std::vector<std::uint8_t>& track, std::int32_t c,
-                                std::int32_t h, std::int32_t r, std::int32_t n, std::uint8_t* dest,
+// The floor: the reader's own walk (TrackWalker, with the end rule of its
+// sector reads) over the same track's bytes in memory. The buffer and the
+// decoding are the same; no system call reads the bytes, and no index of
+// the track is kept.
+std::int32_t ReadSectorInMemory(d88::BufferedFile& track, const SectorId& id, std::uint8_t* dest,
                                 std::int32_t maxLength) {
-  std::size_t position = 0;
-  for (std::int32_t i = 0;; ++i) {
-    if (track.size() - position < static_cast<std::size_t>(d88::kSectorHeaderSize)) return 0;
-    const std::uint8_t* header = track.data() + position;
-    position += d88::kSectorHeaderSize;
-    const std::int32_t count = d88::DecodeFixed16(header + d88::kSectorCountOffset);
-    if (count == 0) return 0;
-    const std::int32_t dataSize = d88::DecodeFixed16(header + d88::kDataSizeOffset);
-    if (header[d88::kIdCOffset] == c && header[d88::kIdHOffset] == h &&
-        header[d88::kIdROffset] == r && header[d88::kIdNOffset] == n) {
-      const std::size_t available = track.size() - position;
-      std::size_t length = static_cast<std::size_t>(dataSize < maxLength ? dataSize : maxLength);
-      if (length > available) length = available;
-      std::memcpy(dest, track.data() + position, length);
-      return static_cast<std::int32_t>(length);
-    }
-    if (i >= count - 1) return 0;
-    position += static_cast<std::size_t>(dataSize);
+  const std::uint32_t wanted =
+      d88::PackSectorId(static_cast<std::uint8_t>(id.c), static_cast<std::uint8_t>(id.h),
+                        static_cast<std::uint8_t>(id.r), static_cast<std::uint8_t>(id.n));
+  d88::TrackWalker<d88::kReadWalk> walk(0);
+  while (const std::uint8_t* header = walk.Next(track)) {
+    if (d88::IdOf(header) != wanted) continue;
+    track.Seek(walk.DataOffset());
+    return track.Read(dest, std::min(walk.DataSize(), maxLength));
   }
+  return 0;
 }
 
 void WalkLongTrackInMemory(benchmark::State& state) {
-  const std::vector<std::uint8_t>& track = Files().longTrackBytes;
-  const SectorId wanted = kLastOfLongTrack;
+  d88::BufferedFile track;
+  track.Open(std::make_unique<d88::MemoryFile>(Files().longTrackBytes));
   std::uint8_t sector[kSectorBytes];
   for (auto _ : state) {
-    benchmark::DoNotOptimize(track.data());
-    const std::int32_t got =
-        ReadSectorInMemory(track, wanted.c, wanted.h, wanted.r, wanted.n, sector, kSectorBytes);
+    const std::int32_t got = ReadSectorInMemory(track, kLastOfLongTrack, sector, kSectorBytes);
     if (got != kSectorBytes) state.SkipWithError("last sector not found");
     benchmark::DoNotOptimize(sector);
   }

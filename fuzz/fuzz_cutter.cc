@@ -14,6 +14,10 @@
 // whole by the bytes of a run of some image, or left exactly as it was;
 // without a bad stretch, the run ends with 0 and leaves what a sound run
 // leaves.
+//
+// d88cut writes into the current directory, so the target changes it: the
+// paths on its command line are made absolute first, and crashes land in
+// the directory it was started in unless -artifact_prefix says otherwise.
 
 #include <unistd.h>
 
@@ -27,6 +31,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -151,7 +156,54 @@ void CutWithFaults(const std::uint8_t* data, std::size_t size, const fs::path& o
   EmptyDir(out);
 }
 
+// libFuzzer's flags that name a file or directory that it reads or writes
+// while inputs run; the first, the start of the paths of crashes.
+constexpr std::string_view kArtifactPrefix = "-artifact_prefix=";
+constexpr std::string_view kPathFlags[] = {
+    kArtifactPrefix, "-exact_artifact_path=", "-features_dir=", "-merge_control_file=", "-dict="};
+
+// `path` from the current directory; "" is the directory itself.
+std::string Absolute(std::string_view path) {
+  const fs::path here = fs::current_path();
+  return path.empty() ? here.string() + "/" : (here / path).string();
+}
+
 }  // namespace
+
+// libFuzzer reads its command line after this: the corpus directories, input
+// files and paths of flags become absolute while the current directory is
+// still the one they are relative to.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<std::string> arguments;
+  static std::vector<char*> pointers;
+  bool artifactPrefix = false;
+  // The arguments after -ignore_remaining_args=1 are not libFuzzer's.
+  bool libFuzzers = true;
+  for (int i = 0; i < *argc; ++i) {
+    std::string argument = (*argv)[i];
+    if (i > 0 && libFuzzers) {
+      if (!argument.starts_with("-")) argument = Absolute(argument);
+      for (std::string_view flag : kPathFlags) {
+        if (argument.starts_with(flag)) {
+          argument = std::string(flag) + Absolute(std::string_view(argument).substr(flag.size()));
+        }
+      }
+      artifactPrefix = artifactPrefix || argument.starts_with(kArtifactPrefix);
+      libFuzzers = argument != "-ignore_remaining_args=1";
+    }
+    arguments.push_back(std::move(argument));
+  }
+  // Without one, crashes would land in the output directory, which goes
+  // when the target ends.
+  if (!artifactPrefix && !arguments.empty()) {
+    arguments.insert(arguments.begin() + 1, std::string(kArtifactPrefix) + Absolute(""));
+  }
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size());
+  *argv = pointers.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const char* path = fuzz::WriteInputFile(data, size);

@@ -15,11 +15,14 @@
 // no D88 file), and name each record's oddities once each, in their fixed
 // order.
 //
-// Small inputs are reported with --ids. A 64 KiB input can make tens of
-// megabytes of sector IDs (64 images whose 164 tracks all walk one chain of
-// thousands of records), seconds of work under the sanitizers; IDs are
-// numbers, and the names and paths that could carry control bytes are
-// reported either way.
+// A file of few records in all is reported with --ids, and --map. A few
+// bytes can make a file whose 64 images have 164 tracks that all walk one
+// chain of thousands of records (a raw 2D-sized file from a kRaw2DMagic
+// input, or 64 KiB of input): hundreds of megabytes of IDs and map, minutes
+// of work under the sanitizers. The records are counted first, as far as the
+// bound, so that the work of any input stays within the fuzz timeout; IDs
+// and records are numbers, and the names and paths that could carry control
+// bytes are reported either way.
 //
 // The report is the one scripts read whatever the environment: in the C
 // locale, English words and names as the file's bytes (d88info writes in
@@ -37,6 +40,9 @@
 #include <string_view>
 
 #include "d88info/d88info.h"
+#include "d88reader/d88_format.h"
+#include "d88reader/d88_reader.h"
+#include "d88reader/track_records.h"
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
 #include "report/track_map.h"
@@ -44,10 +50,28 @@
 
 namespace {
 
-// At most 5 images, and walks of at most 256 records.
-constexpr std::size_t kLargestInputWithIds = 4096;
-// The largest document parsed whole: bigger maps are left out.
-constexpr std::size_t kLargestParsedDocument = std::size_t{256} << 10;
+// The most records, in all tracks of all images, of a file reported with
+// --ids and --map: a document of a few hundred kilobytes at most, parsed
+// into a tree in a fraction of a second under the sanitizers.
+constexpr std::int64_t kMostMappedRecords = 2048;
+
+// Whether the file at `path` has at most kMostMappedRecords records in all
+// the tracks of all its images; counting stops past the bound.
+bool FewRecords(const char* path) {
+  d88::D88Reader reader;
+  if (!reader.Open(path)) return false;
+  std::int64_t records = 0;
+  for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) {
+    if (!reader.SelectDisk(index)) continue;
+    for (std::int32_t track = 0; track < d88::kTrackCount; ++track) {
+      d88::TrackRecordWalk walk(reader, track);
+      for (d88::TrackRecord record; walk.Next(record);) {
+        if (++records > kMostMappedRecords) return false;
+      }
+    }
+  }
+  return true;
+}
 
 // A stream that holds what one run wrote, emptied for the next.
 class Capture {
@@ -133,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Capture out;
   static Capture err;
   const char* path = fuzz::WriteInputFile(data, size);
-  const bool ids = size <= kLargestInputWithIds;
+  const bool ids = FewRecords(path);
   const char* const argv[] = {"d88info", ids ? "--ids" : path, ids ? path : nullptr, nullptr};
   fuzz::Check(RunD88Info(ids ? 3 : 2, argv, out.get(), err.get()) == 0,
               "a readable file is reported");
@@ -159,17 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   nullptr};
   fuzz::Check(RunD88Info(ids ? 4 : 3, jsonArgv, out.get(), err.get()) == 0,
               "a readable file is reported as JSON");
-  std::string document = out.Take();
+  const std::string document = out.Take();
   err.Take();
-  // A map of shared chains runs to megabytes that take seconds to parse
-  // into a tree under the sanitizers: such a file is checked without it.
-  if (document.size() > kLargestParsedDocument) {
-    const char* const plainArgv[] = {"d88info", "--json", path, nullptr};
-    fuzz::Check(RunD88Info(3, plainArgv, out.get(), err.get()) == 0,
-                "a readable file is reported as JSON");
-    document = out.Take();
-    err.Take();
-  }
   fuzz::Check(!document.empty() && document.back() == '\n', "the document ends with a line end");
   CheckNoControls(document);
   const std::optional<d88test::JsonValue> value = d88test::ParseJson(document);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "console/text_output.h"
@@ -66,6 +67,48 @@ bool EnterFolderOf(std::string& path, console::TextOutput& err) {
   return true;
 }
 
+// Whether `text` names something in the file system, as the cut would open
+// it; where that cannot be told, it is taken to: the cut then says why it
+// cannot be read.
+bool NamesAFile(const char* text) {
+  std::error_code error;
+  return fs::symlink_status(PathOf(text), error).type() != fs::file_type::not_found;
+}
+
+// Standard output written out, or, the GNU way, one line for the first
+// write that failed and status 1.
+int Finish(console::TextOutput& out, std::FILE* err) {
+  if (out.Finish()) return 0;
+  console::TextOutput errText(err);
+  errText.WriteText(std::string(kProgramName) + ": ");
+  errText.WriteMessage(errText.Tr("write error: %s"),
+                       {console::TextOutput::Native(std::strerror(out.error()))});
+  errText.WriteText("\n");
+  std::fflush(nullptr);
+  return 1;
+}
+
+// The answer to --help or --version on standard output.
+int ShowHelpOrVersion(std::string_view option, std::FILE* out, std::FILE* err) {
+  console::TextOutput outText(out);
+  if (option == "--version") {
+    outText.WriteNative(std::string(kProgramName) + " " + D88_VERSION + "\n");
+    return Finish(outText, err);
+  }
+  // The usage line is the one a wrong argument count gets, in every
+  // language.
+  outText.WriteNative(std::string("Usage: ") + kProgramName + " [d88file]\n");
+  outText.WriteText(outText.Tr(
+      // TRANSLATORS: d88cut --help, after the usage line. "-", "d88info"
+      // and "man d88cut" are typed as they are.
+      "Cuts the files of Disk A and Disk B out of a D88 file or a raw 2D image\n"
+      "into the current directory. A d88file of - is standard input.\n"
+      "\n"
+      "d88info shows what each image of a file is, and why d88cut passes over one.\n"
+      "All the details: man d88cut\n"));
+  return Finish(outText, err);
+}
+
 }  // namespace
 
 int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
@@ -91,6 +134,11 @@ int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
     }
     return 1;
   }
+  // --help and --version as GNU programs answer them, but for a file of
+  // that name, which is cut as ever.
+  if ((std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0) &&
+      !NamesAFile(argv[1]))
+    return ShowHelpOrVersion(argv[1], out, err);
   // "-" is standard input, as everywhere on the command line; a file
   // dropped in Explorer always has a path of its own.
   if (std::strcmp(argv[1], "-") == 0) {

@@ -21,7 +21,9 @@ struct Launch {
 
 // Runs d88cut on the argument vector (argv[0] the program name, argv[1] the
 // D88 file or raw 2D image, "-" for standard input) with the current
-// directory as the place for output files.
+// directory as the place for output files. An argv[1] of --help or
+// --version, where no file has that name, writes the help or the version to
+// `out` instead.
 // Progress goes to `out`, errors to `err`. Returns the exit status
 // (CutImages): 1 for a wrong argument count, an image file that cannot be
 // opened or read, or progress that could not be written, otherwise 0.

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 #include <initializer_list>
 #include <string>

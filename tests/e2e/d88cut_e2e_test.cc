@@ -2,14 +2,17 @@
 // the exact bytes on standard output and standard error, the exit status and
 // every file the run leaves behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -95,6 +98,61 @@ TEST_F(CutProcessTest, WrongArgumentCountPrintsUsageNamingArgumentZero) {
     EXPECT_EQ(outcome.err, c.usage);
     ExpectFiles({});
   }
+}
+
+// --help and --version, where no file has that name, answer on standard
+// output with status 0, as GNU programs do, and a write that fails is said
+// as d88info says it; a file of that name is cut.
+TEST_F(CutProcessTest, HelpAndVersionUnlessAFileHasTheName) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const std::string writeError = "d88cut: write error: No space left on device\n";
+  const std::string usage = "Usage: d88cut [d88file]\n";
+  const struct {
+    const char* label;
+    const char* argument;
+    bool fileOfThatName;  // Disk A under the argument's name
+    std::vector<std::string> environment;
+    int standardOutput;
+    int status;
+    std::string outStart;  // the beginning of standard output
+    std::string err;
+  } cases[] = {
+      {"help", "--help", false, {}, -1, 0, usage, ""},
+      {"help in Japanese", "--help", false, {"LC_ALL=ja_JP.UTF-8"}, -1, 0, usage, ""},
+      {"version", "--version", false, {}, -1, 0, std::string("d88cut ") + D88_VERSION + "\n", ""},
+      {"help on a full disk", "--help", false, {}, full, 1, "", writeError},
+      {"version on a full disk", "--version", false, {}, full, 1, "", writeError},
+      {"a file named --help", "--help", true, {}, -1, 0, expected::DiskAOutput(), ""},
+  };
+  std::map<std::string, std::string> outs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& name : d88test::ListDirectory(work_.path())) fs::remove(work_ / name);
+    if (c.fileOfThatName) d88test::WriteFile(work_ / c.argument, expected::DiskA().Build());
+    d88test::ChildOptions options;
+    options.workDir = work_.path();
+    options.addedEnvironment = c.environment;
+    options.standardOutput = c.standardOutput;
+    const Outcome outcome = d88test::RunChild(D88CUT_PATH, {D88CUT_PATH, c.argument}, options);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out.substr(0, c.outStart.size()), c.outStart);
+    EXPECT_EQ(outcome.err, c.err);
+    if (c.fileOfThatName) {
+      ExpectFiles(expected::AllFiles(expected::kDiskAFiles), {c.argument});
+    } else {
+      ExpectFiles({}, {});
+    }
+    outs[c.label] = outcome.out;
+  }
+  close(full);
+  EXPECT_EQ(outs["version"], std::string("d88cut ") + D88_VERSION + "\n");
+  // Where to read on: the man page and d88info, in English and in Japanese.
+  for (const char* help : {"help", "help in Japanese"}) {
+    EXPECT_NE(outs[help].find("man d88cut\n"), std::string::npos) << outs[help];
+    EXPECT_NE(outs[help].find("d88info"), std::string::npos) << outs[help];
+  }
+  EXPECT_NE(outs["help"], outs["help in Japanese"]);
 }
 
 // The open-failure line as it always was, then why, in the system's words.
