@@ -105,6 +105,17 @@ struct SectorStatus {
   std::optional<ReadError> error;  ///< the read error that ended the search, if one did
 };
 
+/// How much of an image the file holds, as D88Reader::MeasureDisk finds.
+struct DiskExtent {
+  /// The bytes of the image the file holds, its header's among them: its
+  /// disk size, or fewer where the file ends inside it.
+  std::int64_t held = 0;
+  std::optional<ReadError> error;  ///< the read error that kept it from being known, if one did
+
+  /// Whether the file ends inside an image of `diskSize` bytes.
+  bool CutShort(std::int32_t diskSize) const { return !error && held < diskSize; }
+};
+
 /// Why D88Reader::Open failed.
 struct OpenError {
   /// What could not be done.
@@ -279,6 +290,10 @@ class D88Reader {
   std::int32_t GetDiskStart() const { return diskStart_; }
   /// The selected disk's size, as its header gives it; 0 when none.
   std::int32_t GetDiskSize() const { return diskSize_; }
+  /// How much of the selected disk the file holds: all its disk size, or
+  /// less where the file is cut short (a download or a copy that stopped).
+  /// A stream's copy is read as far as it needs, a byte here and there.
+  DiskExtent MeasureDisk();
   /// True if the selected disk's track table entry for `track` leads to
   /// records: not 0, not negative, not past the disk size.
   bool HasTrack(std::int32_t track) const;

@@ -3,19 +3,24 @@
 /// never by their names.
 ///
 /// A D88 file (d88_format.h) starts with a sound image header, one whose
-/// fields agree with each other and with the file:
-///   - the disk size is at least the header's kHeaderSize bytes;
+/// fields agree with each other:
+///   - the disk size, an unsigned number, is at least the header's
+///     kHeaderSize bytes and at most kMaxDiskSize;
 ///   - the write-protect byte is 0x00 or 0x10;
-///   - each entry of the track table (as many as TrackTableEntries counts)
-///     is 0, or lies past the header and at most at the disk size;
-///   - the file holds the disk size's bytes.
-/// A file whose first header is sound is a D88 file, whatever its size.
+///   - each entry of the track table (as many as TrackTableEntries counts),
+///     an unsigned number, is 0, or lies past the header and at most at the
+///     disk size.
+/// A file whose first header is sound is a D88 file, whatever its size: one
+/// that ends before the disk size its header gives is a D88 file cut short
+/// (a download or a copy that stopped), which the reader reads as far as it
+/// goes (D88Reader::MeasureDisk).
 ///
 /// A raw 2D image holds the sectors of a 2D disk and nothing else:
 /// kRaw2DCylinders cylinders x kRaw2DHeads heads x kRaw2DSectors sectors of
 /// kRaw2DSectorSize bytes, kRaw2DFileSize bytes in all, in order of cylinder,
 /// then head, then sector number R 1..16. A file of exactly kRaw2DFileSize
-/// bytes whose first header is not sound is a raw 2D image. The reader reads
+/// bytes whose first header is not sound is a raw 2D image: a D88 file cut
+/// short at that size is still a D88 file. The reader reads
 /// it as the one-image D88 file it is: a header without name, write
 /// protection or media bits (2D), tracks 0..79 in the table (track index
 /// 2 x cylinder + head), every sector's ID (cylinder, head, R, 1), status
@@ -193,26 +198,47 @@ struct ImageDiskProblem {
   explicit operator bool() const { return code != Code::kNone; }
 };
 
+/// The largest disk size the reader reads: its offsets are signed 32-bit.
+inline constexpr std::uint32_t kMaxDiskSize = 0x7FFFFFFF;
+
+/// An archive, by the signature it starts with: a file to unpack first.
+enum class Archive {
+  kNone,  ///< none of these
+  kZip,   ///< "PK" 03 04 (or 05 06, an empty one)
+  kLzh,   ///< "-lh?-" or "-lz?-" from its third byte
+  kCab,   ///< "MSCF" 00 00 00 00
+  k7z,    ///< "7z" BC AF 27 1C
+  kRar,   ///< "Rar!" 1A 07
+};
+
+/// The archive that `size` bytes at `start`, a file's first, begin, if any.
+Archive ArchiveOf(const std::uint8_t* start, std::int64_t size);
+
 /// Why a file is not a D88 file, and the numbers that show it. Only the
-/// members the code names are set; the others are 0.
+/// members the code names are set; the others are 0. Numbers from the
+/// header are as unsigned as they are stored.
 struct FormatProblem {
   /// Why, with the members that hold its numbers.
   enum class Code {
     kNone,                 ///< a D88 file or a raw 2D image: no problem
     kEmpty,                ///< the file holds no byte
     kNoHeader,             ///< fileSize (1..687): fewer bytes than an image header
+    kArchive,              ///< archive: an archive, whose members are to be unpacked first
     kDiskSizeBelowHeader,  ///< diskSize: less than an image header
+    kDiskSizePastReach,    ///< diskSize: more than kMaxDiskSize
     kBadWriteProtect,      ///< byte: the write-protect byte, neither 0x00 nor 0x10
-    kBadTrackOffset,   ///< track, trackOffset, diskSize: the entry lies inside the header or past
-                       ///< the disk size
-    kDiskSizePastEnd,  ///< diskSize, fileSize: the file holds fewer bytes
+    kBadTrackOffset,  ///< track, trackOffset, diskSize: the entry lies inside the header or past
+                      ///< the disk size
   };
-  Code code = Code::kNone;       ///< why
-  std::int64_t fileSize = 0;     ///< the file's bytes
-  std::int32_t diskSize = 0;     ///< the first header's disk size
-  std::int32_t byte = 0;         ///< the write-protect byte
-  std::int32_t track = 0;        ///< the track index of the entry at fault
-  std::int32_t trackOffset = 0;  ///< that entry's offset
+  Code code = Code::kNone;  ///< why
+  /// The file's bytes, with every code but kNone; kRaw2DFileSize + 1 for
+  /// a stream that holds more (it is read no further to judge it).
+  std::int64_t fileSize = 0;
+  std::uint32_t diskSize = 0;        ///< the first header's disk size
+  std::int32_t byte = 0;             ///< the write-protect byte
+  std::int32_t track = 0;            ///< the track index of the entry at fault
+  std::uint32_t trackOffset = 0;     ///< that entry's offset
+  Archive archive = Archive::kNone;  ///< kArchive: which
 
   /// True when the file is no D88 file.
   explicit operator bool() const { return code != Code::kNone; }
@@ -227,16 +253,17 @@ struct FileJudgement {
 };
 
 /// What is wrong with a file's first image header by itself, from its
-/// kHeaderSize bytes at `header`: the disk size below the header, the
-/// write-protect byte, a track table entry, in this order. kNone when
-/// nothing is; whether the file holds the disk size is JudgeFile's.
+/// kHeaderSize bytes at `header`: the disk size below the header or past
+/// the reader's reach, the write-protect byte, a track table entry, in this
+/// order. kNone when nothing is: whether the file holds the disk size is no
+/// question of the header's.
 FormatProblem JudgeFirstHeader(const std::uint8_t* header);
 
 /// What a file of `fileSize` bytes that is no ImageDisk file is, from its
 /// first bytes at `start` (min(fileSize, kHeaderSize) of them): a D88 file,
-/// a raw 2D image, or no D88 file and why. When several faults show, the
-/// header's own (JudgeFirstHeader) come before the file's size: a sound
-/// header in a file too short for it is a D88 file cut short.
+/// a raw 2D image, or no D88 file and why: an archive, or the first fault of
+/// its header (JudgeFirstHeader). A sound header in a file too short for it
+/// is a D88 file cut short.
 FileJudgement JudgeFile(const std::uint8_t* start, std::int64_t fileSize);
 
 }  // namespace d88

@@ -155,8 +155,19 @@ void CutSink::EndFile(const facts::FileEnd& end) {
   // A person who gave a file in which nothing was found learns where to look.
   // The lines above, if any, have said what kept images from being seen.
   if (!recognised_ && !end.firstReadError && !unreached && !end.streamProblem) {
-    const console::TextOutput::Piece again = console::TextOutput::Echoed(path_);
-    if (file_.problem) {
+    // A name that starts like an option is one to d88info: "./" before it
+    // makes it a path again.
+    const std::string asPath =
+        path_.size() > 1 && path_[0] == '-' ? "./" + std::string(path_) : std::string(path_);
+    const console::TextOutput::Piece again = console::TextOutput::Echoed(asPath);
+    if (file_.problem.code == d88::FormatProblem::Code::kArchive) {
+      // An archive needs no d88info to tell it.
+      complainer_.Complain(path_,
+                           // TRANSLATORS: after "d88cut: FILE: "; why the file is no D88 file.
+                           err_.Tr("not a D88 file: %s"),
+                           {console::TextOutput::Text(
+                               report::FormatProblemWords(file_.problem, path_, err_.messages()))});
+    } else if (file_.problem) {
       // TRANSLATORS: after "d88cut: FILE: "; the argument is FILE again.
       complainer_.Complain(path_, err_.Tr("not a D88 file (d88info %s shows why)"), {again});
     } else {

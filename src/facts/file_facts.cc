@@ -147,6 +147,7 @@ bool Examiner::Examine(Source source, FileSink& sink) {
   file.opened = true;
   file.format = reader_.GetFileFormat();
   file.problem = reader_.GetFormatProblem();
+  d88File_ = !file.problem;
   file.diskCount = reader_.GetDiskCount();
   file.imagesExamined = !file.problem || options_.imagesOfNoD88File ? file.diskCount : 0;
   file.indexError = reader_.GetIndexError();
@@ -184,6 +185,12 @@ void Examiner::ExamineImage(std::int32_t index, ImageFacts& image) {
 
   image.offset = reader_.GetDiskStart();
   image.size = reader_.GetDiskSize();
+  image.held = image.size;
+  if (d88File_) {
+    const d88::DiskExtent extent = reader_.MeasureDisk();
+    Note(extent.error);
+    if (!extent.error) image.held = extent.held;
+  }
   image.media = reader_.GetMediaType();
   image.writeProtect = reader_.GetWriteProtect();
   image.name = reader_.GetDiskName();

@@ -138,12 +138,18 @@ struct ImageFacts {
   std::optional<d88::ReadError> selectError;
   std::int32_t offset = 0;
   std::int32_t size = 0;
+  // Of its size, the bytes the file holds: fewer where the file ends inside
+  // the image. Only of a file that is a D88 file (no FormatProblem).
+  std::int64_t held = 0;
   std::int32_t media = -1;
   std::int32_t writeProtect = -1;
   std::string name;  // bytes as the header has them, at most 16
   std::int32_t presentTracks = 0;
   std::int32_t tableEntries = d88::kTrackCount;
   d88::FileFormat format = d88::FileFormat::kD88;
+
+  // Whether the file ends inside the image: a D88 file cut short.
+  bool CutShort() const { return selected && held < size; }
 
   // The boot sector read, and the disk it says, if any.
   catalogue::BootSector boot;
@@ -238,6 +244,7 @@ class Examiner {
   std::optional<d88::ReadError> first_;
   std::optional<d88::ReadError> latest_;
   std::vector<OutputFacts> outputs_;
+  bool d88File_ = false;  // the file being examined is a D88 file
 };
 
 }  // namespace facts

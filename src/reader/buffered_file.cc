@@ -1,5 +1,6 @@
 #include "reader/buffered_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -207,6 +208,26 @@ bool BufferedFile::ReadExact(std::uint8_t* dest, std::int32_t length) {
   if (ReadFully(position_, dest, length, /*quiet=*/false, failed) < length) return false;
   position_ += length;
   return true;
+}
+
+std::int64_t BufferedFile::SizeUpTo(std::int64_t held, std::int64_t bound) {
+  if (fileSize_ >= 0) return std::min(fileSize_, bound);
+  bool failed = false;
+  // Whether the file holds `size` bytes.
+  const auto holds = [this, &failed](std::int64_t size) {
+    std::uint8_t byte;
+    Seek(size - 1);
+    const bool there = ReadExact(&byte, 1);
+    failed = failed || ReadFailed();
+    return there;
+  };
+  if (held >= bound || holds(bound)) return failed ? -1 : bound;
+  std::int64_t absent = bound;  // the file holds `held` bytes, not `absent`
+  while (!failed && absent - held > 1) {
+    const std::int64_t middle = held + (absent - held) / 2;
+    (holds(middle) ? held : absent) = middle;
+  }
+  return failed ? -1 : held;
 }
 
 const std::uint8_t* BufferedFile::FillAndReadRecord(std::int32_t length, std::int32_t fetch) {

@@ -102,6 +102,13 @@ class BufferedFile {
   // error cut it short, rather than the end of the file.
   bool ReadFailed() const { return readFailed_; }
 
+  // The size of the file, which holds at least `held` bytes, if it is
+  // below `bound`, else `bound`; -1 when a read error keeps it from being
+  // known (TakeError). A file of unknown size (a stream's copy) shows it only
+  // by being read: single bytes are read on their own (no more of a stream
+  // is copied than they need), halving the stretch the file ends in.
+  std::int64_t SizeUpTo(std::int64_t held, std::int64_t bound);
+
   // Positions are offsets from the file start; seeking past the end is
   // allowed and makes later reads yield nothing.
   void Seek(std::int64_t offset) { position_ = offset; }

@@ -331,6 +331,17 @@ ReadOutcome D88Reader::SelectDisk(std::int32_t index) {
   return {true, std::nullopt};
 }
 
+DiskExtent D88Reader::MeasureDisk() {
+  if (!rep_->file.IsOpen() || diskStart_ < 0 || diskSize_ <= kHeaderSize) {
+    return {diskSize_ > 0 ? diskSize_ : 0, std::nullopt};
+  }
+  // SelectDisk read the header whole.
+  const std::int64_t start = diskStart_;
+  const std::int64_t end = rep_->file.SizeUpTo(start + kHeaderSize, start + diskSize_);
+  if (end < 0) return {0, rep_->file.TakeError()};
+  return {end - start, rep_->file.TakeError()};
+}
+
 ReadResult D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                                  std::int32_t n, std::uint8_t* dest, std::int32_t maxLength) {
   const std::int32_t bytes = rep_->ReadSector(TrackStart(track), c, h, r, n, dest, maxLength);

@@ -20,6 +20,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Code = d88::FormatProblem::Code;
+using d88::Archive;
 using d88::FileFormat;
 
 void PutFixed32(Bytes& bytes, std::size_t at, std::int32_t value) {
@@ -72,9 +73,9 @@ Bytes Resized(Bytes bytes, std::size_t size) {
   return bytes;
 }
 
-d88::FormatProblem Problem(Code code, std::int64_t fileSize = 0, std::int32_t diskSize = 0,
+d88::FormatProblem Problem(Code code, std::int64_t fileSize = 0, std::uint32_t diskSize = 0,
                            std::int32_t byte = 0, std::int32_t track = 0,
-                           std::int32_t trackOffset = 0) {
+                           std::uint32_t trackOffset = 0) {
   d88::FormatProblem problem;
   problem.code = code;
   problem.fileSize = fileSize;
@@ -82,6 +83,25 @@ d88::FormatProblem Problem(Code code, std::int64_t fileSize = 0, std::int32_t di
   problem.byte = byte;
   problem.track = track;
   problem.trackOffset = trackOffset;
+  return problem;
+}
+
+// `size` bytes of `signature`, then text.
+Bytes Signed(const std::string& signature, std::size_t size) {
+  Bytes bytes = Text(size);
+  std::copy(signature.begin(), signature.end(), bytes.begin());
+  return bytes;
+}
+
+// `bytes` with its first bytes, those of its image's name, `name`.
+Bytes Named(Bytes bytes, const std::string& name) {
+  std::copy(name.begin(), name.end(), bytes.begin());
+  return bytes;
+}
+
+d88::FormatProblem Archived(Archive archive, std::int64_t fileSize) {
+  d88::FormatProblem problem = Problem(Code::kArchive, fileSize);
+  problem.archive = archive;
   return problem;
 }
 
@@ -100,6 +120,7 @@ constexpr bool kSomeProblem = true;
 std::vector<Case> Cases() {
   const Bytes small = SmallD88();
   const std::int32_t smallSize = static_cast<std::int32_t>(small.size());
+  const std::uint32_t smallU = static_cast<std::uint32_t>(smallSize);
   d88test::Image shortTable = d88test::StandardImage(3);
   shortTable.tableEntries = d88::kShortTrackTableCount;
   d88test::Image protectedDisk = d88test::StandardImage(3);
@@ -124,17 +145,39 @@ std::vector<Case> Cases() {
       {"a raw 2D image", raw, FileFormat::kRaw2D, {}},
       {"a blank raw 2D image", Bytes(d88::kRaw2DFileSize), FileFormat::kRaw2D, {}},
       {"text of a raw 2D image's size", Text(d88::kRaw2DFileSize), FileFormat::kRaw2D, {}},
+      // A D88 file cut short is one, whatever its size.
       {"a D88 file cut to a raw 2D image's size",
        Resized(diskA, d88::kRaw2DFileSize),
-       FileFormat::kRaw2D,
+       FileFormat::kD88,
        {}},
+      {"a disk size that lies: past the end",
+       WithDiskSize(small, smallSize + 1),
+       FileFormat::kD88,
+       {}},
+      {"a D88 file cut short", Resized(small, 5000), FileFormat::kD88, {}},
+      {"a D88 file named like a zip", Named(small, "PK\x03\x04"), FileFormat::kD88, {}},
       // No D88 files.
       {"empty", {}, FileFormat::kD88, Problem(Code::kEmpty)},
       {"a truncated header", Resized(small, d88::kHeaderSize - 1), FileFormat::kD88,
        Problem(Code::kNoHeader, d88::kHeaderSize - 1)},
-      // Its disk size ("ash\n") is large, its write-protect byte '/'.
-      {"text", Text(1500), FileFormat::kD88, Problem(Code::kBadWriteProtect, 0, 0, '/')},
-      {"zeros", Bytes(4096), FileFormat::kD88, Problem(Code::kDiskSizeBelowHeader)},
+      {"a zip archive's first bytes alone", Signed("PK\x03\x04", 30), FileFormat::kD88,
+       Archived(Archive::kZip, 30)},
+      // Its disk size ("ash\n") is past the reader's reach.
+      {"text", Text(1500), FileFormat::kD88, Problem(Code::kDiskSizePastReach, 1500, 0x0A687361)},
+      {"zeros", Bytes(4096), FileFormat::kD88, Problem(Code::kDiskSizeBelowHeader, 4096)},
+      // Archives, whatever their size: a raw 2D image's too.
+      {"a zip archive", Signed("PK\x03\x04", 3000), FileFormat::kD88,
+       Archived(Archive::kZip, 3000)},
+      {"an empty zip archive", Signed("PK\x05\x06", 22), FileFormat::kD88,
+       Archived(Archive::kZip, 22)},
+      {"an LZH archive", Signed("\x24\x1E-lh5-", d88::kRaw2DFileSize), FileFormat::kD88,
+       Archived(Archive::kLzh, d88::kRaw2DFileSize)},
+      {"a CAB archive", Signed(std::string("MSCF\0\0\0\0", 8), 900), FileFormat::kD88,
+       Archived(Archive::kCab, 900)},
+      {"a 7z archive", Signed("7z\xBC\xAF\x27\x1C", 700), FileFormat::kD88,
+       Archived(Archive::k7z, 700)},
+      {"a RAR archive", Signed("Rar!\x1A\x07", 100), FileFormat::kD88,
+       Archived(Archive::kRar, 100)},
       {"random bytes", Random(5000), FileFormat::kD88, {}, kSomeProblem},
       {"a raw 2D image a sector short",
        Resized(raw, d88::kRaw2DFileSize - 256),
@@ -146,20 +189,19 @@ std::vector<Case> Cases() {
        FileFormat::kD88,
        {},
        kSomeProblem},
-      {"a negative disk size", WithDiskSize(small, -5), FileFormat::kD88,
-       Problem(Code::kDiskSizeBelowHeader, 0, -5)},
-      {"a disk size that lies: past the end", WithDiskSize(small, smallSize + 1), FileFormat::kD88,
-       Problem(Code::kDiskSizePastEnd, smallSize, smallSize + 1)},
-      {"a D88 file cut short", Resized(small, 5000), FileFormat::kD88,
-       Problem(Code::kDiskSizePastEnd, 5000, smallSize)},
+      // Header numbers are unsigned: a "negative" size is past the reach.
+      {"a disk size past the reach", WithDiskSize(small, -5), FileFormat::kD88,
+       Problem(Code::kDiskSizePastReach, smallSize, 0xFFFFFFFB)},
+      {"a disk size of 2 GiB", WithDiskSize(small, std::int32_t{1} << 31), FileFormat::kD88,
+       Problem(Code::kDiskSizePastReach, smallSize, 0x80000000)},
       {"a disk size that lies: short of its tracks", WithDiskSize(small, 2000), FileFormat::kD88,
-       Problem(Code::kBadTrackOffset, 0, 2000, 0, 1, d88::kHeaderSize + 16 * 272)},
+       Problem(Code::kBadTrackOffset, smallSize, 2000, 0, 1, d88::kHeaderSize + 16 * 272)},
       {"a track entry inside the header", WithTrackEntry(small, 7, 100), FileFormat::kD88,
-       Problem(Code::kBadTrackOffset, 0, smallSize, 0, 7, 100)},
-      {"a negative track entry", WithTrackEntry(small, 163, -1), FileFormat::kD88,
-       Problem(Code::kBadTrackOffset, 0, smallSize, 0, 163, -1)},
+       Problem(Code::kBadTrackOffset, smallSize, smallU, 0, 7, 100)},
+      {"a track entry past the reach", WithTrackEntry(small, 163, -1), FileFormat::kD88,
+       Problem(Code::kBadTrackOffset, smallSize, smallU, 0, 163, 0xFFFFFFFF)},
       {"a track entry past the disk size", WithTrackEntry(small, 9, smallSize + 1),
-       FileFormat::kD88, Problem(Code::kBadTrackOffset, 0, smallSize, 0, 9, smallSize + 1)},
+       FileFormat::kD88, Problem(Code::kBadTrackOffset, smallSize, smallU, 0, 9, smallU + 1)},
   };
 }
 
@@ -175,6 +217,7 @@ void ExpectJudgement(FileFormat format, const d88::FormatProblem& problem, const
   EXPECT_EQ(problem.byte, c.problem.byte);
   EXPECT_EQ(problem.track, c.problem.track);
   EXPECT_EQ(problem.trackOffset, c.problem.trackOffset);
+  EXPECT_EQ(problem.archive, c.problem.archive);
 }
 
 TEST(FileFormatTest, JudgesByTheBytes) {

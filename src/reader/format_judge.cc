@@ -18,33 +18,6 @@ bool ReadsFail(BufferedFile& file, Read run) {
   return file.ReadFailed();
 }
 
-// The size of `file`, which holds at least `held` bytes, if it is below
-// `bound`, else `bound`; -1 when a read error keeps it from being known. A
-// file of unknown size shows it only by being read: single bytes are read
-// on their own (no more of a stream is copied than they need), halving the
-// stretch the file ends in.
-std::int64_t SizeUpTo(BufferedFile& file, std::int64_t held, std::int64_t bound) {
-  if (file.KnownSize() >= 0) return std::min(file.KnownSize(), bound);
-  bool failed = false;
-  // Whether the file holds `size` bytes.
-  const auto holds = [&file, &failed](std::int64_t size) {
-    bool there = false;
-    failed = failed || ReadsFail(file, [&] {
-               std::uint8_t byte;
-               file.Seek(size - 1);
-               there = file.ReadExact(&byte, 1);
-             });
-    return there;
-  };
-  if (held >= bound || holds(bound)) return failed ? -1 : bound;
-  std::int64_t absent = bound;  // the file holds `held` bytes, not `absent`
-  while (!failed && absent - held > 1) {
-    const std::int64_t middle = held + (absent - held) / 2;
-    (holds(middle) ? held : absent) = middle;
-  }
-  return failed ? -1 : held;
-}
-
 std::unique_ptr<PresentedFile> ReadAsD88(std::unique_ptr<RandomAccessFile> raw) {
   return std::make_unique<Raw2DFile>(std::move(raw));
 }
@@ -109,12 +82,12 @@ FileJudgement JudgeOpenedFile(BufferedFile& file) {
   }
   if (failed) return FileJudgement();
   std::int64_t size = got;
-  if (got == kHeaderSize) {
-    // As far as the rule looks: whether the file holds the disk size a sound
-    // header gives, or whether it is exactly a raw 2D image.
-    const std::int64_t bound = JudgeFirstHeader(start) ? std::int64_t{kRaw2DFileSize} + 1
-                                                       : DecodeSigned32(start + kDiskSizeOffset);
-    size = SizeUpTo(file, got, bound);
+  // A sound first header makes a D88 file, whatever the file's size; of any
+  // other file the rule asks whether it is exactly a raw 2D image, and the
+  // size tells people what it is.
+  if (got == kHeaderSize && JudgeFirstHeader(start)) {
+    size = file.KnownSize() >= 0 ? file.KnownSize()
+                                 : file.SizeUpTo(got, std::int64_t{kRaw2DFileSize} + 1);
     // Nor can a stream be judged whose end was not seen: it went on past
     // what is read of one, or its copy failed.
     if (size < 0 || file.StreamProblem()) return FileJudgement();

@@ -60,8 +60,8 @@ void JsonReport::BeginFile(const facts::FileFacts& file) {
   }
 }
 
-// {"code": "disk_size_past_end", "disk_size": 348848, "file_size": 300000}:
-// the numbers of the code.
+// {"code": "bad_track_offset", "track": 3, "track_offset": 100, "disk_size":
+// 348848}: the numbers of the code, unsigned as the header holds them.
 void JsonReport::WriteFormatProblem(const d88::FormatProblem& problem) {
   using Code = d88::FormatProblem::Code;
   json_.BeginObject();
@@ -73,7 +73,11 @@ void JsonReport::WriteFormatProblem(const d88::FormatProblem& problem) {
     case Code::kNoHeader:
       json_.Member("file_size", problem.fileSize);
       break;
+    case Code::kArchive:
+      json_.CodeMember("archive", ArchiveCode(problem.archive));
+      break;
     case Code::kDiskSizeBelowHeader:
+    case Code::kDiskSizePastReach:
       json_.Member("disk_size", problem.diskSize);
       break;
     case Code::kBadWriteProtect:
@@ -83,10 +87,6 @@ void JsonReport::WriteFormatProblem(const d88::FormatProblem& problem) {
       json_.Member("track", problem.track);
       json_.Member("track_offset", problem.trackOffset);
       json_.Member("disk_size", problem.diskSize);
-      break;
-    case Code::kDiskSizePastEnd:
-      json_.Member("disk_size", problem.diskSize);
-      json_.Member("file_size", problem.fileSize);
       break;
   }
   json_.EndObject();

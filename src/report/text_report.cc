@@ -160,7 +160,7 @@ void TextReport::BeginFile(const facts::FileFacts& file) {
         // TRANSLATORS: why the file is no D88 file, such as "the file is
         // empty".
         out_.Tr("not a D88 file: %s\n"),
-        {console::TextOutput::Text(FormatProblemWords(file.problem, out_.messages()))});
+        {console::TextOutput::Text(FormatProblemWords(file.problem, file.name, out_.messages()))});
   }
 }
 

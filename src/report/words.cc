@@ -62,14 +62,34 @@ std::string_view FormatProblemCode(d88::FormatProblem::Code code) {
       return "empty";
     case Code::kNoHeader:
       return "no_header";
+    case Code::kArchive:
+      return "archive";
     case Code::kDiskSizeBelowHeader:
       return "disk_size_below_header";
+    case Code::kDiskSizePastReach:
+      return "disk_size_past_reach";
     case Code::kBadWriteProtect:
       return "bad_write_protect";
     case Code::kBadTrackOffset:
       return "bad_track_offset";
-    case Code::kDiskSizePastEnd:
-      return "disk_size_past_end";
+  }
+  return "";
+}
+
+std::string_view ArchiveCode(d88::Archive archive) {
+  switch (archive) {
+    case d88::Archive::kNone:
+      break;
+    case d88::Archive::kZip:
+      return "zip";
+    case d88::Archive::kLzh:
+      return "lzh";
+    case d88::Archive::kCab:
+      return "cab";
+    case d88::Archive::k7z:
+      return "7z";
+    case d88::Archive::kRar:
+      return "rar";
   }
   return "";
 }
@@ -80,49 +100,74 @@ std::string FileFormatWords(d88::FileFormat format, const console::Messages& wor
   return d88::FileFormatName(format);
 }
 
-std::string FormatProblemWords(const d88::FormatProblem& problem, const console::Messages& words) {
+namespace {
+
+// The archive's name as people know it: "zip", "LZH", "CAB", "7z", "RAR".
+std::string_view ArchiveName(d88::Archive archive) {
+  switch (archive) {
+    case d88::Archive::kNone:
+      break;
+    case d88::Archive::kZip:
+      return "zip";
+    case d88::Archive::kLzh:
+      return "LZH";
+    case d88::Archive::kCab:
+      return "CAB";
+    case d88::Archive::k7z:
+      return "7z";
+    case d88::Archive::kRar:
+      return "RAR";
+  }
+  return "";
+}
+
+// Whether `name` ends in ".2d", as raw 2D images are named.
+bool NamedRaw2D(std::string_view name) {
+  constexpr std::string_view kSuffix = ".2d";
+  if (name.size() < kSuffix.size()) return false;
+  const std::string_view end = name.substr(name.size() - kSuffix.size());
+  return end[0] == '.' && end[1] == '2' && (end[2] == 'd' || end[2] == 'D');
+}
+
+}  // namespace
+
+std::string FormatProblemWords(const d88::FormatProblem& problem, std::string_view name,
+                               const console::Messages& words) {
   using Code = d88::FormatProblem::Code;
-  const Number header(d88::kHeaderSize);
   switch (problem.code) {
     case Code::kNone:
-      break;
+      return "";
     case Code::kEmpty:
       return std::string(words.Tr("the file is empty"));
     case Code::kNoHeader:
-      // TRANSLATORS: the file's bytes, then the bytes of an image header.
-      return Format(words.Tr("it holds only %s bytes, fewer than the %s of an image header"),
-                    {Number(problem.fileSize), header});
+      // TRANSLATORS: the file's bytes.
+      return Format(words.Tr("it holds only %s bytes, too few for a disk image"),
+                    {Number(problem.fileSize)});
+    case Code::kArchive:
+      // TRANSLATORS: the kind of archive: zip, LZH, CAB, 7z or RAR.
+      return Format(words.Tr("it is a %s archive: unpack it first"),
+                    {ArchiveName(problem.archive)});
     case Code::kDiskSizeBelowHeader:
-      // TRANSLATORS: the disk size its image header gives, then the bytes of
-      // an image header.
-      return Format(words.Tr("its disk size is %s bytes, less than the %s of its header"),
-                    {Number(problem.diskSize), header});
-    case Code::kBadWriteProtect: {
-      char byte[16];
-      std::snprintf(byte, sizeof byte, "0x%02" PRIX32, static_cast<std::uint32_t>(problem.byte));
-      // TRANSLATORS: the write-protect byte of the image header, as 0xNN.
-      return Format(words.Tr("its write-protect byte is %s, neither 0x00 nor 0x10"), {byte});
-    }
+    case Code::kDiskSizePastReach:
+    case Code::kBadWriteProtect:
     case Code::kBadTrackOffset:
-      // A flagged entry lies either before the header's end, which is at
-      // most kHeaderSize, or past a disk size of at least kHeaderSize.
-      if (problem.trackOffset < d88::kHeaderSize) {
-        // TRANSLATORS: a track, then the file offset its table entry gives.
-        return Format(words.Tr("its track table puts track %s at offset %s, inside the header"),
-                      {Number(problem.track), Number(problem.trackOffset)});
-      }
-      return Format(
-          // TRANSLATORS: a track, the file offset its table entry gives, then
-          // the disk size the image header gives.
-          words.Tr("its track table puts track %s at offset %s, past the disk size of %s bytes"),
-          {Number(problem.track), Number(problem.trackOffset), Number(problem.diskSize)});
-    case Code::kDiskSizePastEnd:
-      // TRANSLATORS: the disk size the image header gives, then the file's
-      // bytes.
-      return Format(words.Tr("its disk size is %s bytes, but the file holds only %s"),
-                    {Number(problem.diskSize), Number(problem.fileSize)});
+      break;
   }
-  return "";
+  // What is wrong with the header is for scripts (the JSON); a person can
+  // check the file's name and size.
+  if (NamedRaw2D(name)) {
+    if (problem.fileSize > d88::kRaw2DFileSize) {
+      return Format(
+          // TRANSLATORS: the size of a raw 2D image in bytes; the file is larger.
+          words.Tr("a raw 2D image is %s bytes, and this file is larger"),
+          {Number(d88::kRaw2DFileSize)});
+    }
+    return Format(
+        // TRANSLATORS: the size of a raw 2D image in bytes, then the file's.
+        words.Tr("a raw 2D image is %s bytes, and this file is %s"),
+        {Number(d88::kRaw2DFileSize), Number(problem.fileSize)});
+  }
+  return std::string(words.Tr("it does not start with the header of a D88 disk image"));
 }
 
 std::string MediaName(std::int32_t media) {

@@ -31,15 +31,21 @@ std::string SystemCode(const d88::SystemError& error);
 
 // "d88", "raw_2d" or "imd".
 std::string_view FileFormatCode(d88::FileFormat format);
-// Why a file is no D88 file: "empty", "no_header", "disk_size_below_header",
-// "bad_write_protect", "bad_track_offset", "disk_size_past_end".
+// Why a file is no D88 file: "empty", "no_header", "archive",
+// "disk_size_below_header", "disk_size_past_reach", "bad_write_protect",
+// "bad_track_offset".
 std::string_view FormatProblemCode(d88::FormatProblem::Code code);
+// "zip", "lzh", "cab", "7z", "rar"; "" for none.
+std::string_view ArchiveCode(d88::Archive archive);
 // "D88", or "raw 2D" for a raw 2D image.
 std::string FileFormatWords(d88::FileFormat format,
                             const console::Messages& words = EnglishWords());
-// Why a file is no D88 file, with its numbers: "the file is empty", "its
-// write-protect byte is 0x3A, neither 0x00 nor 0x10". Empty for kNone.
-std::string FormatProblemWords(const d88::FormatProblem& problem,
+// Why the file named `name` is no D88 file, in words a person can act on:
+// "the file is empty", "it is a zip archive: unpack it first", for a name
+// that ends in .2d "a raw 2D image is 327680 bytes, and this file is
+// 300000", else "it does not start with the header of a D88 disk image"
+// (what is wrong with the header, the JSON says). Empty for kNone.
+std::string FormatProblemWords(const d88::FormatProblem& problem, std::string_view name,
                                const console::Messages& words = EnglishWords());
 
 // "2D", "2DD", "2HD", or the byte as "0xNN".
