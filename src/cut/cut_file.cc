@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/messages.h"
+#include "console/system_error_words.h"
 #include "d88reader/track_records.h"
 
 bool CutFile(const CutContext& run, const CutEntry& entry) {
@@ -49,14 +50,16 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
     run.err.WriteText("\n");
   }
 
-  std::string reason;
+  d88::SystemError error;
   if (!run.files.Write(name, run.buffer.data() + entry.offset,
-                       static_cast<std::size_t>(outcome.usable), reason)) {
+                       static_cast<std::size_t>(outcome.usable), error)) {
     run.out.Flush();
     run.err.WriteText("d88cut: ");
     // TRANSLATORS: the file's name, then the system's reason.
-    run.err.WriteMessage(run.err.Tr("cannot write %s: %s"),
-                         {console::TextOutput::Text(name), console::TextOutput::Native(reason)});
+    run.err.WriteMessage(
+        run.err.Tr("cannot write %s: %s"),
+        {console::TextOutput::Text(name),
+         console::TextOutput::Text(console::SystemErrorWords(error, run.err.messages()))});
     run.err.WriteText("\n");
     return false;
   }

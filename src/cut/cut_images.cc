@@ -9,6 +9,7 @@
 
 #include "catalogue/cut_catalogue.h"
 #include "console/complainer.h"
+#include "console/system_error_words.h"
 #include "console/text_output.h"
 #include "cut/cut_file.h"
 #include "cut/cut_run.h"
@@ -92,7 +93,8 @@ int Cut(const char* path, Opener open, std::FILE* out, std::FILE* err, OutputFil
   if (!outText.Finish()) {
     errText.WriteText("d88cut: ");
     errText.WriteMessage(errText.Tr("write error: %s"),
-                         {console::TextOutput::Native(std::strerror(outText.error()))});
+                         {console::TextOutput::Text(
+                             console::SystemErrorWords(outText.error(), errText.messages()))});
     errText.WriteText("\n");
     status = 1;
   }

@@ -2,15 +2,15 @@
 
 #include <utility>
 
-#include "cut/output_file.h"
+#include "port/atomic_file.h"
 
 namespace {
 
 class CurrentDirectoryFiles final : public OutputFiles {
  public:
   bool Write(std::string_view name, const std::uint8_t* data, std::size_t size,
-             std::string& reason) override {
-    return WriteOutputFile(std::string(name).c_str(), data, size, reason);
+             d88::SystemError& error) override {
+    return port::WriteAtomically(std::string(name).c_str(), data, size, error);
   }
 };
 
@@ -22,7 +22,7 @@ OutputFiles& CurrentDirectory() {
 }
 
 bool MemoryFiles::Write(std::string_view name, const std::uint8_t* data, std::size_t size,
-                        std::string& /*reason*/) {
+                        d88::SystemError& /*error*/) {
   std::vector<std::uint8_t> bytes(data, data + size);
   for (File& file : files_) {
     if (file.name == name) {

@@ -11,19 +11,21 @@
 #include <string_view>
 #include <vector>
 
+#include "d88reader/file.h"
+
 class OutputFiles {
  public:
   virtual ~OutputFiles() = default;
 
   // Creates the file `name`, or replaces one of that name whole, with `size`
-  // bytes from `data`. On failure returns false with the reason in `reason`,
-  // and an existing file of that name is left as it was.
+  // bytes from `data`. On failure returns false with the system's error in
+  // `error`, and an existing file of that name is left as it was.
   virtual bool Write(std::string_view name, const std::uint8_t* data, std::size_t size,
-                     std::string& reason) = 0;
+                     d88::SystemError& error) = 0;
 };
 
 // The process's current directory, each file written all or nothing
-// (output_file.h).
+// (port/atomic_file.h).
 OutputFiles& CurrentDirectory();
 
 // Files kept in memory in the order they were first written; a later file
@@ -36,7 +38,7 @@ class MemoryFiles final : public OutputFiles {
   };
 
   bool Write(std::string_view name, const std::uint8_t* data, std::size_t size,
-             std::string& reason) override;
+             d88::SystemError& error) override;
 
   const std::vector<File>& files() const { return files_; }
 

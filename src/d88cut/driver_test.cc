@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "console/messages.h"
-#include "console/unicode_text.h"
 #include "cut/cut_file.h"
 #include "d88reader/file_format.h"
 #include "d88reader/memory_file.h"
@@ -233,8 +232,8 @@ TEST_F(ExplorerTest, AFileThatCannotBeOpenedStillWaits) {
 }
 
 #ifndef _WIN32
-// The words of a Japanese user, into a file in Shift_JIS as d88cut's
-// described lines are. (Windows takes the user's language from the system.)
+// The words of a Japanese user, into a file in the locale's UTF-8.
+// (Windows takes the user's language from the system.)
 TEST_F(ExplorerTest, InTheUsersLanguage) {
   ASSERT_TRUE(console::UseJapaneseCatalogue(D88_JA_CATALOGUE));
   setenv("LC_ALL", "ja_JP.UTF-8", 1);
@@ -242,7 +241,7 @@ TEST_F(ExplorerTest, InTheUsersLanguage) {
   const int status = RunFromExplorer({"d88cut"}, "\n", left);
   unsetenv("LC_ALL");
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(console::ShiftJisToUtf8(err_.Take()),
+  EXPECT_EQ(err_.Take(),
             "Usage: d88cut [d88file]\n\n"
             "D88 ファイルからファイルを切り出すには、エクスプローラーで D88 ファイルを\n"
             "d88cut.exe にドロップしてください。ファイルは D88 ファイルのあるフォルダに\n"

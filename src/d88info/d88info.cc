@@ -9,6 +9,7 @@
 
 #include "console/complainer.h"
 #include "console/messages.h"
+#include "console/system_error_words.h"
 #include "console/text_output.h"
 #include "cut/read_errors.h"
 #include "d88reader/d88_reader.h"
@@ -80,8 +81,9 @@ int UsageError(console::TextOutput& err, std::string_view problem, std::string_v
 int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
   if (out.Finish()) return status;
   err.WriteText(std::string(kProgramName) + ": ");
-  err.WriteMessage(err.Tr("write error: %s"),
-                   {console::TextOutput::Native(std::strerror(out.error()))});
+  err.WriteMessage(
+      err.Tr("write error: %s"),
+      {console::TextOutput::Text(console::SystemErrorWords(out.error(), err.messages()))});
   err.WriteText("\n");
   std::fflush(nullptr);
   return 1;
@@ -90,8 +92,8 @@ int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
 }  // namespace
 
 int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  console::TextOutput outText(out, console::TextOutput::Style::kLocale);
-  console::TextOutput errText(err, console::TextOutput::Style::kLocale);
+  console::TextOutput outText(out);
+  console::TextOutput errText(err);
   report::Options options;
   bool json = false;
   bool optionsEnded = false;
