@@ -55,11 +55,10 @@ bool CutFile(const CutContext& run, const CutEntry& entry) {
                        static_cast<std::size_t>(outcome.usable), error)) {
     run.out.Flush();
     run.err.WriteText("d88cut: ");
+    const std::string why = console::SystemErrorWords(error, run.err.messages());
     // TRANSLATORS: the file's name, then the system's reason.
-    run.err.WriteMessage(
-        run.err.Tr("cannot write %s: %s"),
-        {console::TextOutput::Text(name),
-         console::TextOutput::Text(console::SystemErrorWords(error, run.err.messages()))});
+    run.err.WriteMessage(run.err.Tr("cannot write %s: %s"),
+                         {console::TextOutput::Text(name), console::TextOutput::Text(why)});
     run.err.WriteText("\n");
     return false;
   }

@@ -123,8 +123,15 @@ bool MoveOver(const std::string& from, const char* to, d88::SystemError& error) 
     ExitProcess(STATUS_CONTROL_C_EXIT);
   }
   const std::wstring target = ToWide(to, CP_UTF8);
-  // A read-only file is not replaced: MoveFileExW refuses, as every program
-  // on Windows does.
+  // A read-only file is not replaced, as Windows refuses for `move` and
+  // `del`; said here rather than left to MoveFileExW, which not every
+  // implementation of the API refuses with.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    error = SystemErrorFromWindows(ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (!MoveFileExW(ToWide(from, CP_UTF8).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     error = MoveError(GetLastError(), target);
     return false;

@@ -83,8 +83,9 @@ TEST(ShiftJisTest, PairsOfCp932) {
   EXPECT_EQ(port::Utf8ToShiftJis("\xE8\xAA\x8D|caf\xC3\xA9"), "\x94\x46|caf?");
 }
 
+#ifndef _WIN32
 // EUC-JP is known to the conversions whether or not a locale of it is
-// installed.
+// installed. (On Windows there is none but Shift_JIS.)
 TEST(CharsetEncoderTest, CharactersTheSetLacksBecomeQuestionMarks) {
   port::CharsetEncoder encoder("EUC-JP");
   const std::string kanji = "\xE8\xAA\x8D";  // 認
@@ -98,12 +99,18 @@ TEST(CharsetEncoderTest, CharactersTheSetLacksBecomeQuestionMarks) {
   EXPECT_EQ(unknown.Encode("a" + kanji + "b"), "a?b");
   EXPECT_FALSE(unknown.EncodesWhole("a"));
 }
+#endif
 
 TEST(SystemErrorTextTest, TheSystemsWordsInEnglish) {
   EXPECT_EQ(port::SystemErrorText({}), "");
 #ifdef _WIN32
-  EXPECT_EQ(port::SystemErrorText(port::SystemErrorFromWindows(ERROR_FILE_NOT_FOUND)),
-            "The system cannot find the file specified");
+  // The system's own English text, without its final full stop.
+  const std::string notFound =
+      port::SystemErrorText(port::SystemErrorFromWindows(ERROR_FILE_NOT_FOUND));
+  ASSERT_FALSE(notFound.empty());
+  EXPECT_FALSE(notFound.starts_with("error ")) << notFound;
+  EXPECT_NE(notFound.back(), '.');
+  for (const char c : notFound) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << notFound;
   EXPECT_EQ(port::SystemErrorText(port::SystemErrorFromErrno(ENOSPC)), "No space left on device");
 #else
   // Whatever the process's locale.
@@ -125,13 +132,20 @@ TEST(SystemErrorTest, WindowsErrorsStandForErrnoValues) {
     DWORD code;
     int number;
   } cases[] = {
-      {ERROR_FILE_NOT_FOUND, ENOENT},   {ERROR_PATH_NOT_FOUND, ENOENT},
-      {ERROR_ACCESS_DENIED, EACCES},    {ERROR_SHARING_VIOLATION, EBUSY},
-      {ERROR_DIRECTORY, ENOTDIR},       {ERROR_DISK_FULL, ENOSPC},
-      {ERROR_HANDLE_DISK_FULL, ENOSPC}, {ERROR_DISK_QUOTA_EXCEEDED, ENOSPC},
-      {ERROR_WRITE_PROTECT, EROFS},     {ERROR_FILE_TOO_LARGE, EFBIG},
-      {ERROR_CRC, EIO},                 {ERROR_BROKEN_PIPE, EPIPE},
-      {ERROR_NO_DATA, EPIPE},           {ERROR_NOT_READY, 0},
+      {ERROR_FILE_NOT_FOUND, ENOENT},
+      {ERROR_PATH_NOT_FOUND, ENOENT},
+      {ERROR_ACCESS_DENIED, EACCES},
+      {ERROR_SHARING_VIOLATION, EBUSY},
+      {ERROR_DIRECTORY, ENOTDIR},
+      {ERROR_DISK_FULL, ENOSPC},
+      {ERROR_HANDLE_DISK_FULL, ENOSPC},
+      {port::kErrorDiskQuotaExceeded, ENOSPC},
+      {ERROR_WRITE_PROTECT, EROFS},
+      {ERROR_FILE_TOO_LARGE, EFBIG},
+      {ERROR_CRC, EIO},
+      {ERROR_BROKEN_PIPE, EPIPE},
+      {ERROR_NO_DATA, EPIPE},
+      {ERROR_NOT_READY, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);

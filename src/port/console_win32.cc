@@ -47,13 +47,28 @@ bool NarrowWhole(const std::wstring& wide, UINT codePage, std::string& out) {
   return true;
 }
 
+// UTF-16 in code page `codePage`, each character it lacks as "?" rather
+// than the nearest it has (e for é).
+std::string NarrowOrQuestionMark(const std::wstring& wide, UINT codePage) {
+  if (wide.empty()) return std::string();
+  if (codePage == CP_UTF8) return ToUtf8(wide);
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
+                                         0, "?", nullptr);
+  if (length <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data(), length, "?",
+                      nullptr);
+  return out;
+}
+
 // The code page of a character set's name: "CP932", "932", "UTF-8".
 UINT CodePageNamed(const std::string& name) {
   if (name == "UTF-8") return CP_UTF8;
   const std::size_t digits = name.find_first_of("0123456789");
-  return digits == std::string::npos ? CP_ACP
-                                     : static_cast<UINT>(std::strtoul(name.c_str() + digits,
-                                                                      nullptr, 10));
+  return digits == std::string::npos
+             ? CP_ACP
+             : static_cast<UINT>(std::strtoul(name.c_str() + digits, nullptr, 10));
 }
 
 }  // namespace
@@ -119,7 +134,7 @@ std::string ShiftJisToUtf8(std::string_view bytes) {
 }
 
 std::string Utf8ToShiftJis(std::string_view utf8) {
-  return Narrow(ToWide(utf8, CP_UTF8), kShiftJisCodePage);
+  return NarrowOrQuestionMark(ToWide(utf8, CP_UTF8), kShiftJisCodePage);
 }
 
 bool IsShiftJisPair(unsigned char lead, unsigned char trail) {
@@ -138,7 +153,7 @@ CharsetEncoder::CharsetEncoder(const std::string& name) : state_(std::make_uniqu
 CharsetEncoder::~CharsetEncoder() = default;
 
 std::string CharsetEncoder::Encode(std::string_view utf8) {
-  return Narrow(ToWide(utf8, CP_UTF8), state_->codePage);
+  return NarrowOrQuestionMark(ToWide(utf8, CP_UTF8), state_->codePage);
 }
 
 bool CharsetEncoder::EncodesWhole(std::string_view utf8) {

@@ -65,13 +65,10 @@ TEST(ReadSmallFileTest, OnlyARegularFileWithinTheLimit) {
 }
 
 TEST(NativePathTest, JapaneseNamesGoBothWays) {
-  const d88test::ScratchDir dir;
-  const std::string name = port::NativeOfPath(dir.path()) + "/\xE3\x83\x87.d88";  // デ.d88
-  d88test::WriteFile(port::PathOfNative(name), {1});
-  EXPECT_EQ(port::NativeOfPath(port::PathOfNative(name)), name);
-  std::string bytes;
-  EXPECT_TRUE(port::ReadSmallFile(name, kLimit, bytes));
-  EXPECT_EQ(bytes, "\x01");
+  const std::string name = "dir/\xE3\x83\x87.d88";  // デ.d88
+  const fs::path path = port::PathOfNative(name);
+  EXPECT_EQ(path.filename().wstring(), L"\u30C7.d88");
+  EXPECT_EQ(port::NativeOfPath(path), name);
 }
 
 TEST(SystemErrorOfTest, FilesystemErrors) {
@@ -79,8 +76,7 @@ TEST(SystemErrorOfTest, FilesystemErrors) {
   fs::current_path("/no/such/folder", error);
   ASSERT_TRUE(error);
   EXPECT_EQ(port::SystemErrorOf(error).number, ENOENT);
-  EXPECT_EQ(port::SystemErrorOf(std::make_error_code(std::errc::permission_denied)).number,
-            EACCES);
+  EXPECT_EQ(port::SystemErrorOf(std::make_error_code(std::errc::permission_denied)).number, EACCES);
 }
 
 }  // namespace

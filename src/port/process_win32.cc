@@ -1,7 +1,8 @@
 // A program's process on Windows.
 
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <initializer_list>
 #include <string>

@@ -30,6 +30,9 @@ inline d88::SystemError SystemErrorFromErrno(int number) {
 
 #ifdef _WIN32
 
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+inline constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
 // The errno value that the Windows error `code` stands for, or 0 where none
 // does. The C runtime has no EDQUOT: a disk quota that is used up counts as
 // a disk that is full. A file another program holds without sharing it is
@@ -60,7 +63,7 @@ inline int ErrnoOfWindowsError(DWORD code) {
       return ENOTDIR;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kErrorDiskQuotaExceeded:
       return ENOSPC;
     case ERROR_WRITE_PROTECT:
       return EROFS;
