@@ -67,7 +67,7 @@ TEST(ReadSmallFileTest, OnlyARegularFileWithinTheLimit) {
 TEST(NativePathTest, JapaneseNamesGoBothWays) {
   const std::string name = "dir/\xE3\x83\x87.d88";  // デ.d88
   const fs::path path = port::PathOfNative(name);
-  EXPECT_EQ(path.filename().wstring(), L"\u30C7.d88");
+  EXPECT_TRUE(path.filename().u8string() == u8"\u30C7.d88");
   EXPECT_EQ(port::NativeOfPath(path), name);
 }
 
