@@ -64,10 +64,12 @@ TextOutput::TextOutput(std::FILE* stream) : stream_(stream), messages_(Language:
   device_ = DeviceOf(kind, encoding_);
   if (encoding_ == Encoding::kOther)
     encoder_ = std::make_unique<port::CharsetEncoder>(charset.name);
-  const bool showsJapanese = encoding_ == Encoding::kShiftJis || encoding_ == Encoding::kUtf8 ||
-                             encoding_ == Encoding::kConsole ||
-                             (encoding_ == Encoding::kOther && HoldsEveryTranslation(*encoder_));
-  messages_ = Messages(showsJapanese ? UserLanguage() : Language::kEnglish);
+  const Language wanted = UserLanguage();
+  const bool showsIt = encoding_ == Encoding::kShiftJis || encoding_ == Encoding::kUtf8 ||
+                       encoding_ == Encoding::kConsole ||
+                       (encoding_ == Encoding::kOther && wanted == Language::kJapanese &&
+                        HoldsEveryTranslation(*encoder_));
+  messages_ = Messages(showsIt ? wanted : Language::kEnglish);
 }
 
 TextOutput::~TextOutput() = default;
