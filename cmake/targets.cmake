@@ -20,13 +20,16 @@ endif()
 
 # A test program of GoogleTest cases, listed for CTest. Tests reading images
 # made by other programs find them through D88_CORPUS_DIR and skip
-# themselves where there is none.
+# themselves where there is none. They run in the C locale, whatever the
+# caller's, since the programs' text follows it; a test of another locale
+# sets it itself.
 function(d88_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} d88_defaults GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES
     ENVIRONMENT "D88_CORPUS_DIR=${D88CUT_CORPUS_DIR}"
+    ENVIRONMENT_MODIFICATION "LC_ALL=set:C"
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
 

@@ -47,7 +47,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ExamineFile(const char* name) {
   PutReport(report.data(), static_cast<int>(report.size()));
 
   // Standard output and standard error as one stream: the lines in the
-  // order d88cut prints them.
+  // order d88cut prints them, in the C locale's bytes, which the page
+  // decodes. The environment a worker is given names the browser's language
+  // with UTF-8, which the lines would follow.
+  setenv("LC_ALL", "C", 1);
   char* lines = nullptr;
   std::size_t linesSize = 0;
   std::FILE* stream = open_memstream(&lines, &linesSize);

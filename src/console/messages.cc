@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
-#ifdef _WIN32
-#include <windows.h>
-#elif !defined(__EMSCRIPTEN__)
-#include <unistd.h>
-#endif
-
-#ifdef _WIN32
-// po/ja.po compiled, from ja_catalogue.cc, which the build makes.
-extern "C" const unsigned char d88_ja_catalogue[];
-extern "C" const std::size_t d88_ja_catalogue_size;
-#endif
+#include "console/program_catalogue.h"
+#include "port/process.h"
 
 namespace console {
 namespace {
@@ -57,17 +46,6 @@ Says WhatLocaleSays(std::string_view locale) {
   return Says::kOther;
 }
 
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-// The folder of the running program, with a final "/", or "".
-std::string ProgramFolder() {
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return "";
-  path.resize(static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1);
-}
-#endif
-
 std::mutex catalogueMutex;
 std::unique_ptr<Catalogue> japanese;
 bool japaneseLooked = false;
@@ -79,24 +57,15 @@ std::unique_ptr<Catalogue> CatalogueOf(std::string bytes) {
 }
 
 std::unique_ptr<Catalogue> CatalogueFromFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return nullptr;
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return nullptr;
+  std::string bytes;
+  if (!port::ReadSmallFile(path, kLargestCatalogue, bytes)) return nullptr;
   return CatalogueOf(std::move(bytes));
 }
 
 std::unique_ptr<Catalogue> InstalledJapanese() {
-#if defined(_WIN32)
-  return CatalogueOf(
-      std::string(reinterpret_cast<const char*>(d88_ja_catalogue), d88_ja_catalogue_size));
-#elif defined(__EMSCRIPTEN__)
-  return nullptr;
-#else
-  const std::string folder = ProgramFolder();
-  if (folder.empty()) return nullptr;
-  return CatalogueFromFile(folder + D88_LOCALEDIR_FROM_PROGRAM "/ja/LC_MESSAGES/d88cut.mo");
-#endif
+  std::string bytes;
+  if (!ProgramJapaneseCatalogue(bytes)) return nullptr;
+  return CatalogueOf(std::move(bytes));
 }
 
 }  // namespace
@@ -126,13 +95,12 @@ Language LanguageOfEnvironment(const char* language, const char* lcAll, const ch
 }
 
 Language UserLanguage() {
-#ifdef _WIN32
-  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? Language::kJapanese
-                                                                    : Language::kEnglish;
-#else
+  const std::string system = port::InterfaceLanguage();
+  if (!system.empty()) {
+    return WhatLocaleSays(system) == Says::kJapanese ? Language::kJapanese : Language::kEnglish;
+  }
   return LanguageOfEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
                                std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-#endif
 }
 
 bool Catalogue::Load(std::string bytes) {
@@ -204,6 +172,11 @@ std::string_view Catalogue::Find(std::string_view msgid) const {
   if (entry == nullptr) return {};
   return entry->translation.substr(
       0, std::min(entry->translation.find('\0'), entry->translation.size()));
+}
+
+bool Catalogue::EveryTranslation(const std::function<bool(std::string_view)>& test) const {
+  return std::all_of(entries_.begin(), entries_.end(),
+                     [&test](const Entry& entry) { return test(entry.translation); });
 }
 
 std::string_view Catalogue::FindPlural(std::string_view singular, std::string_view /*plural*/,

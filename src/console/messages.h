@@ -19,6 +19,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -34,7 +35,7 @@ enum class Language { kEnglish, kJapanese };
 // LC_MESSAGES and LANG; unless that is C or POSIX, LANGUAGE, a list such as
 // "ja:en", comes before it. Japanese when the first entry that names
 // Japanese or English names Japanese. On Windows the user's interface
-// language. The locale need not be installed.
+// language (port::InterfaceLanguage). The locale need not be installed.
 Language UserLanguage();
 
 // The same from these values of LANGUAGE, LC_ALL, LC_MESSAGES and LANG
@@ -56,6 +57,9 @@ class Catalogue {
   // forms, or "" when there is none.
   std::string_view FindPlural(std::string_view singular, std::string_view plural,
                               std::uint64_t n) const;
+  // Whether `test` holds for every translation (the forms of one with plural
+  // forms together, NUL between them).
+  bool EveryTranslation(const std::function<bool(std::string_view)>& test) const;
 
  private:
   struct Entry {
@@ -72,11 +76,15 @@ class Catalogue {
 // The Japanese catalogue: on POSIX the .mo file installed for the program
 // (found from the program's own place, so that an install under any prefix
 // and the build tree find theirs), on Windows the one compiled in. Null when
-// there is none; then every message is in English.
+// there is none, or it is no catalogue; then every message is in English.
+// A file is read only where it is a regular file of at most 1 MiB, without
+// waiting (a FIFO in its place has no writer), and a read error counts as
+// no catalogue.
 const Catalogue* JapaneseCatalogue();
 
-// Loads the Japanese catalogue from `path` instead, for programs that are
-// not installed beside it, such as tests. False when it cannot be read.
+// Loads the Japanese catalogue from `path` instead, as JapaneseCatalogue
+// reads one, for programs that are not installed beside it, such as tests.
+// False, with the catalogue as it was, when there is none at `path`.
 bool UseJapaneseCatalogue(const std::string& path);
 
 // The words of one language.

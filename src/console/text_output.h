@@ -1,19 +1,18 @@
 // Text output of the project's programs, readable where a person reads it
 // and unchanged where a script does.
 //
-// The programs' Japanese text is Shift_JIS bytes. Written to a pipe or a
-// file, or to a terminal whose character set is not UTF-8, those bytes go
-// out as they are: scripts and stored logs rely on them. A terminal whose
-// locale says UTF-8 gets the same text converted to UTF-8 (iconv), and a
-// Windows console gets it through the console's Unicode output
-// (WriteConsoleW), whatever its code page. Each stream decides for itself
-// once, when its TextOutput is made.
-//
-// That is d88cut's way (Style::kShiftJisLines), and its own words in the
-// user's language go the same way. d88info writes for people alone
-// (Style::kLocale): its words, paths and disk names go out in the
-// character set of the locale, to a terminal, a pipe or a file alike, so
-// that each stream holds one encoding.
+// One rule for every stream of both programs: its text goes out in the
+// character set of the locale, on a terminal, into a pipe and into a file
+// alike, so that each stream holds one encoding. That is UTF-8 under a
+// UTF-8 locale; the bytes the disks' text has, Shift_JIS, under a Shift_JIS
+// locale and in the C or POSIX locale (or one that is not installed), where
+// scripts and stored logs rely on them; and the locale's own character set
+// otherwise, each character it lacks shown as "?". A Windows console gets
+// the text through its Unicode output, whatever its code page; a Windows
+// pipe or file gets Shift_JIS (port/console.h says why). The words are in
+// the user's language where the stream's character set is known to hold all
+// of them, in English otherwise (in the C locale among others). Each stream
+// decides for itself once, when its TextOutput is made.
 
 #ifndef D88_CONSOLE_TEXT_OUTPUT_H_
 #define D88_CONSOLE_TEXT_OUTPUT_H_
@@ -25,6 +24,11 @@
 #include <string_view>
 
 #include "console/messages.h"
+#include "d88reader/file.h"
+
+namespace port {
+class CharsetEncoder;
+}
 
 namespace console {
 
@@ -38,22 +42,16 @@ class TextOutput {
     kWindowsConsole,    // UTF-16 through WriteConsoleW
   };
 
-  // Which character set the stream's text goes out in.
-  enum class Style {
-    kShiftJisLines,  // as d88cut's lines: Shift_JIS but on a UTF-8 terminal or a console
-    kLocale,         // the locale's character set (on Windows the ANSI code page) but on a console
-  };
-
   // The character set the stream's text goes out in.
   enum class Encoding {
     kShiftJis,
     kUtf8,
     kConsole,  // UTF-16 through WriteConsoleW
-    kAscii,    // the C locale's: the words in English, other bytes as they are
-    kOther,    // the locale's own, converted to (iconv, or the ANSI code page)
+    kAscii,    // the C locale's: the words in English, the disks' Shift_JIS as it is
+    kOther,    // the locale's own, converted to
   };
 
-  explicit TextOutput(std::FILE* stream, Style style = Style::kShiftJisLines);
+  explicit TextOutput(std::FILE* stream);
   ~TextOutput();
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
@@ -72,26 +70,24 @@ class TextOutput {
 
   // False once a write to the stream has failed; nothing is written after
   // that. Flush hands what the stream buffers on, and Finish besides says
-  // whether everything got out; error() is the errno of the first failure.
+  // whether everything got out; error() is the first failure's.
   // A stream that failed once loses the bytes it held and may flush without
   // error later: every write and flush of the stream goes through here, so
   // that the first failure is the one kept.
   void Flush();
   bool Finish();
   bool failed() const { return failed_; }
-  int error() const { return error_; }
+  const d88::SystemError& error() const { return error_; }
 
   // Writes Shift_JIS text (ASCII is part of it) in the stream's character
   // set. A byte that does not convert shows as U+FFFD in UTF-8.
   void WriteShiftJis(std::string_view text);
 
-  // Writes text in the encoding of the command line, such as a path, or of
-  // the system's words. On POSIX that is the locale's character set: as it
-  // is, except into a Shift_JIS stream, which gets it in Shift_JIS when all
-  // of it converts. On Windows the command line is taken as UTF-8 and goes
-  // to a console as Unicode, and elsewhere in the stream's code page when
-  // all of it converts, else in the ANSI code page, as the program's
-  // arguments came before.
+  // Writes native text, of the command line or the system, such as a path
+  // (port/console.h): on POSIX as it is, since it is in the locale's
+  // character set already. On Windows, where it is UTF-8, to a console as
+  // Unicode, and elsewhere in Shift_JIS when all of it converts, else in the
+  // ANSI code page, as the program's arguments came before.
   void WriteNative(std::string_view text);
 
   // Writes bytes that came from a file and may be anything, such as a disk
@@ -134,33 +130,18 @@ class TextOutput {
   void WriteEchoedNative(std::string_view text);
 
  private:
-  class Converter;
-
   void WriteBytes(std::string_view text);
   void NoteFailure();
   void WritePiece(const Piece& piece);
 
   std::FILE* stream_;
   bool failed_ = false;
-  int error_ = 0;
+  d88::SystemError error_;
   Device device_ = Device::kBytes;
-  Encoding encoding_ = Encoding::kShiftJis;
-  // The locale's character set, which native text (paths, the system's
-  // words) is in on POSIX.
-  Encoding localeEncoding_ = Encoding::kAscii;
-  std::string localeCodeset_;  // its name for iconv
-  std::unique_ptr<Converter> converter_;
+  Encoding encoding_ = Encoding::kAscii;
+  std::unique_ptr<port::CharsetEncoder> encoder_;  // for kOther
   Messages messages_;
 };
-
-// The character set of the environment's locale for text (LC_ALL, LC_CTYPE,
-// LANG, the first set, as the C library reads them): UTF-8 when the name
-// says so (ja_JP.UTF-8, en_US.utf8), even where that locale is not
-// installed; otherwise the installed locale's; for the C locale, or one not
-// installed, kAscii. `codeset` gets the name iconv knows it by. POSIX only.
-#ifndef _WIN32
-TextOutput::Encoding LocaleEncoding(std::string* codeset = nullptr);
-#endif
 
 // Shift_JIS text with every byte that is not part of a character written as
 // "\xNN", and "\" and "\"" with a backslash before them. Characters are

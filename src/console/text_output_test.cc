@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -128,31 +129,15 @@ TEST(EscapeTest, NativeTextEscapesControls) {
             "n\\xC2\\x9B2J \xC2\xA0\xC3\xA9");
 }
 
-TEST(TextOutputTest, PipesAndFilesGetTheBytes) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  {
-    console::TextOutput output(file);
-    EXPECT_EQ(output.device(), console::TextOutput::Device::kBytes);
-    output.WriteShiftJis("\x82\xA0\x80\n");
-  }
-  std::rewind(file);
-  char bytes[8] = {};
-  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), 4u);
-  EXPECT_EQ(std::string(bytes, 4), "\x82\xA0\x80\n");
-  std::fclose(file);
-}
-
 // The locale for the TextOutputs made in a test: LC_ALL alone, unless
 // given, and no LANGUAGE.
 class LocaleEnvironment {
  public:
-  explicit LocaleEnvironment(const char* lcAll, const char* lcCtype = nullptr,
-                             const char* lang = nullptr, const char* language = nullptr) {
+  explicit LocaleEnvironment(const char* lcAll, const char* language = nullptr) {
     Set("LC_ALL", lcAll);
-    Set("LC_CTYPE", lcCtype);
+    Set("LC_CTYPE", nullptr);
     Set("LC_MESSAGES", nullptr);
-    Set("LANG", lang);
+    Set("LANG", nullptr);
     Set("LANGUAGE", language);
   }
   ~LocaleEnvironment() {
@@ -180,43 +165,15 @@ bool IsInstalled(const char* locale) {
 }
 
 using Encoding = console::TextOutput::Encoding;
-using Style = console::TextOutput::Style;
-
-TEST(LocaleEncodingTest, TheNameSaysUtf8EvenWhereNotInstalled) {
-  const struct {
-    const char* label;
-    const char* lcAll;
-    const char* lcCtype;
-    const char* lang;
-    Encoding expected;
-  } cases[] = {
-      {"nothing set", nullptr, nullptr, nullptr, Encoding::kAscii},
-      {"the C locale", "C", nullptr, "ja_JP.UTF-8", Encoding::kAscii},
-      {"C.UTF-8", "C.UTF-8", nullptr, nullptr, Encoding::kUtf8},
-      {"a locale installed nowhere", nullptr, nullptr, "xx_YY.UTF-8", Encoding::kUtf8},
-      {"lower case, no hyphen", nullptr, nullptr, "xx_YY.utf8", Encoding::kUtf8},
-      {"a modifier", nullptr, nullptr, "xx_YY.UTF-8@euro", Encoding::kUtf8},
-      {"LC_CTYPE before LANG", nullptr, "xx_YY.UTF-8", "C", Encoding::kUtf8},
-      {"LC_ALL before LC_CTYPE", "C", "xx_YY.UTF-8", nullptr, Encoding::kAscii},
-      {"an empty LC_ALL is not set", "", "xx_YY.UTF-8", nullptr, Encoding::kUtf8},
-      {"another character set, not installed", nullptr, nullptr, "xx_YY.ISO-8859-1",
-       Encoding::kAscii},
-      {"a name that only ends in UTF-8", nullptr, nullptr, "UTF-8", Encoding::kAscii},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const LocaleEnvironment environment(c.lcAll, c.lcCtype, c.lang);
-    EXPECT_EQ(console::LocaleEncoding(), c.expected);
-  }
-}
 
 // What a TextOutput into a file holds after writing `write` to it.
 template <typename Write>
-std::string WrittenToFile(Style style, Write write) {
+std::string WrittenToFile(Write write) {
   std::FILE* file = std::tmpfile();
   EXPECT_NE(file, nullptr);
   {
-    console::TextOutput output(file, style);
+    console::TextOutput output(file);
+    EXPECT_EQ(output.device(), console::TextOutput::Device::kBytes);
     write(output);
     EXPECT_TRUE(output.Finish());
   }
@@ -233,113 +190,113 @@ const std::string kKanjiUtf8 = "\xE8\xAA\x8D";
 const std::string kKanjiShiftJis = "\x94\x46";
 const std::string kKanjiEucJp = "\xC7\xA7";
 const std::string kPathUtf8 = "\xE3\x83\x87.d88";  // デ.d88
-const std::string kPathShiftJis = "\x83\x66.d88";
 
-TEST(TextOutputTest, EachStreamKeepsOneCharacterSet) {
+// A file gets what a terminal of the same locale shows; only a terminal
+// has its control bytes escaped.
+TEST(TextOutputTest, EachStreamKeepsTheLocalesCharacterSet) {
   const struct {
     const char* label;
-    Style style;
     const char* lcAll;
     Encoding encoding;
     std::string text;  // what WriteText(kKanjiUtf8) writes
     std::string name;  // what WriteShiftJis(kKanjiShiftJis) writes
-    std::string path;  // what WriteNative(kPathUtf8) writes
   } cases[] = {
-      // d88cut's: Shift_JIS into files, paths too where they convert.
-      {"d88cut's in a UTF-8 locale", Style::kShiftJisLines, "C.UTF-8", Encoding::kShiftJis,
-       kKanjiShiftJis, kKanjiShiftJis, kPathShiftJis},
-      {"d88cut's in the C locale", Style::kShiftJisLines, "C", Encoding::kShiftJis, kKanjiShiftJis,
-       kKanjiShiftJis, kPathUtf8},
-      // d88info's: the locale's character set.
-      {"d88info's in a UTF-8 locale", Style::kLocale, "C.UTF-8", Encoding::kUtf8, kKanjiUtf8,
-       kKanjiUtf8, kPathUtf8},
-      {"d88info's in a UTF-8 locale installed nowhere", Style::kLocale, "xx_YY.UTF-8",
-       Encoding::kUtf8, kKanjiUtf8, kKanjiUtf8, kPathUtf8},
-      {"d88info's in the C locale", Style::kLocale, "C", Encoding::kAscii, kKanjiUtf8,
-       kKanjiShiftJis, kPathUtf8},
+      {"a UTF-8 locale", "C.UTF-8", Encoding::kUtf8, kKanjiUtf8, kKanjiUtf8},
+      {"a UTF-8 locale installed nowhere", "xx_YY.UTF-8", Encoding::kUtf8, kKanjiUtf8, kKanjiUtf8},
+      {"the C locale: the disks' bytes", "C", Encoding::kAscii, kKanjiShiftJis, kKanjiShiftJis},
+      {"a Shift_JIS locale installed nowhere", "ja_JP.SJIS", Encoding::kShiftJis, kKanjiShiftJis,
+       kKanjiShiftJis},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const LocaleEnvironment environment(c.lcAll);
-    EXPECT_EQ(WrittenToFile(c.style,
-                            [&](console::TextOutput& out) {
-                              EXPECT_EQ(out.encoding(), c.encoding);
-                              out.WriteText(kKanjiUtf8);
-                              out.WriteText("|");
-                              out.WriteShiftJis(kKanjiShiftJis);
-                              out.WriteText("|");
-                              out.WriteNative(kPathUtf8);
-                            }),
-              c.text + "|" + c.name + "|" + c.path);
+    // Native text is in the locale's character set already.
+    EXPECT_EQ(WrittenToFile([&](console::TextOutput& out) {
+                EXPECT_EQ(out.encoding(), c.encoding);
+                out.WriteText(kKanjiUtf8);
+                out.WriteText("|");
+                out.WriteShiftJis(kKanjiShiftJis + "\x80\n");
+                out.WriteText("|");
+                out.WriteNative(kPathUtf8);
+              }),
+              c.text + "|" + c.name + (c.encoding == Encoding::kUtf8 ? "\xEF\xBF\xBD" : "\x80") +
+                  "\n|" + kPathUtf8);
   }
 }
 
-TEST(TextOutputTest, ShiftJisStreamsKeepPathsThatDoNotConvert) {
-  const LocaleEnvironment environment("C.UTF-8");
-  // Not UTF-8, and a character CP932 lacks (U+00E9).
-  for (const std::string& path : {std::string("\xFF.d88"), std::string("caf\xC3\xA9.d88")}) {
-    EXPECT_EQ(WrittenToFile(Style::kShiftJisLines,
-                            [&](console::TextOutput& out) { out.WriteNative(path); }),
-              path);
-  }
-  // Words that CP932 lacks show as "?".
-  EXPECT_EQ(WrittenToFile(Style::kShiftJisLines,
-                          [](console::TextOutput& out) { out.WriteText("caf\xC3\xA9"); }),
-            "caf?");
+TEST(TextOutputTest, WordsShiftJisLacksShowAsQuestionMarks) {
+  const LocaleEnvironment environment("C");
+  EXPECT_EQ(WrittenToFile([](console::TextOutput& out) { out.WriteText("caf\xC3\xA9"); }), "caf?");
 }
 
 TEST(TextOutputTest, AnotherCharacterSetOfTheLocale) {
   if (!IsInstalled("ja_JP.EUC-JP"))
     GTEST_SKIP() << "ja_JP.EUC-JP is not installed (scripts/install-locale ja_JP.EUC-JP)";
   const LocaleEnvironment environment("ja_JP.EUC-JP");
-  EXPECT_EQ(WrittenToFile(Style::kLocale,
-                          [](console::TextOutput& out) {
-                            EXPECT_EQ(out.encoding(), Encoding::kOther);
-                            // The euro sign, which EUC-JP lacks.
-                            out.WriteText(kKanjiUtf8 + "|5\xE2\x82\xAC|");
-                            // A pair of CP932 that EUC-JP lacks (NEC's circled 1).
-                            out.WriteEscapedShiftJis(kKanjiShiftJis + "\x87\x40\x1B");
-                          }),
+  EXPECT_EQ(WrittenToFile([](console::TextOutput& out) {
+              EXPECT_EQ(out.encoding(), Encoding::kOther);
+              // The euro sign, which EUC-JP lacks.
+              out.WriteText(kKanjiUtf8 + "|5\xE2\x82\xAC|");
+              // A pair of CP932 that EUC-JP lacks (NEC's circled 1).
+              out.WriteEscapedShiftJis(kKanjiShiftJis + "\x87\x40\x1B");
+            }),
             kKanjiEucJp + "|5?|" + kKanjiEucJp + "?\\x1B");
 }
 
 TEST(TextOutputTest, MessagesArePiecesEachWrittenItsWay) {
-  const LocaleEnvironment environment("C.UTF-8");
-  EXPECT_EQ(WrittenToFile(Style::kShiftJisLines,
-                          [](console::TextOutput& out) {
-                            out.WriteMessage("%2$s \xE3\x81\xAE %1$s\n",
-                                             {console::TextOutput::Echoed("a\x1B" + kPathUtf8),
-                                              console::TextOutput::Text(kKanjiUtf8)});
-                          }),
-            kKanjiShiftJis + " \x82\xCC a\x1B" + kPathShiftJis + "\n");
+  const LocaleEnvironment environment("C");
+  EXPECT_EQ(WrittenToFile([](console::TextOutput& out) {
+              out.WriteMessage("%2$s \xE3\x81\xAE %1$s\n",
+                               {console::TextOutput::Echoed("a\x1B" + kPathUtf8),
+                                console::TextOutput::Text(kKanjiUtf8)});
+            }),
+            kKanjiShiftJis + " \x82\xCC a\x1B" + kPathUtf8 + "\n");
 }
 
 // A stream speaks Japanese where the user asks for it and its character
-// set can show it.
+// set holds every message.
 TEST(TextOutputTest, TheLanguageOfAStream) {
   ASSERT_TRUE(console::UseJapaneseCatalogue(D88_JA_CATALOGUE));
   const struct {
     const char* label;
-    Style style;
     const char* lcAll;
     const char* language;
     console::Language expected;
+    bool needsInstalled;
   } cases[] = {
-      {"Japanese UTF-8", Style::kLocale, "ja_JP.UTF-8", nullptr, console::Language::kJapanese},
-      {"LANGUAGE in a UTF-8 locale", Style::kLocale, "C.UTF-8", "ja", console::Language::kJapanese},
-      {"English", Style::kLocale, "en_US.UTF-8", nullptr, console::Language::kEnglish},
-      {"a Japanese locale whose character set is not known", Style::kLocale, "ja_XX", nullptr,
-       console::Language::kEnglish},
-      {"d88cut's stream always shows Shift_JIS", Style::kShiftJisLines, "ja_XX", nullptr,
-       console::Language::kJapanese},
+      {"Japanese UTF-8", "ja_JP.UTF-8", nullptr, console::Language::kJapanese, false},
+      {"LANGUAGE in a UTF-8 locale", "C.UTF-8", "ja", console::Language::kJapanese, false},
+      {"English", "en_US.UTF-8", nullptr, console::Language::kEnglish, false},
+      {"Shift_JIS", "ja_JP.SJIS", nullptr, console::Language::kJapanese, false},
+      {"a Japanese locale whose character set is not known", "ja_XX", nullptr,
+       console::Language::kEnglish, false},
+      {"EUC-JP, which holds every message", "ja_JP.EUC-JP", nullptr, console::Language::kJapanese,
+       true},
+      // Its kana and kanji hold a few words, but not the long vowel mark.
+      {"EUC-KR, which lacks some", "ja_JP.EUC-KR", nullptr, console::Language::kEnglish, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const LocaleEnvironment environment(c.lcAll, nullptr, nullptr, c.language);
-    WrittenToFile(c.style, [&](console::TextOutput& out) {
-      EXPECT_EQ(out.messages().language(), c.expected);
-    });
+    if (c.needsInstalled && !IsInstalled(c.lcAll)) {
+      std::printf("%s is not installed (scripts/install-locale %s): case left out\n", c.lcAll,
+                  c.lcAll);
+      continue;
+    }
+    const LocaleEnvironment environment(c.lcAll, c.language);
+    WrittenToFile(
+        [&](console::TextOutput& out) { EXPECT_EQ(out.messages().language(), c.expected); });
   }
+}
+
+// The first failure is kept, as the system's error.
+TEST(TextOutputTest, AFailedWriteIsKept) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  console::TextOutput output(full);
+  output.WriteText("x");
+  EXPECT_FALSE(output.Finish());
+  EXPECT_EQ(output.error().number, ENOSPC);
+  std::fclose(full);
 }
 
 }  // namespace

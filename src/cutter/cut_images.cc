@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "console/system_error_words.h"
 #include "console/text_output.h"
 #include "cutter/cut_sink.h"
 #include "report/words.h"
@@ -25,7 +26,8 @@ int CutImages(facts::Source source, std::FILE* out, std::FILE* err, OutputFiles&
   if (!outText.Finish()) {
     errText.WriteText("d88cut: ");
     errText.WriteMessage(errText.Tr("write error: %s"),
-                         {console::TextOutput::Native(std::strerror(outText.error()))});
+                         {console::TextOutput::Text(
+                             console::SystemErrorWords(outText.error(), errText.messages()))});
     errText.WriteText("\n");
     status = 1;
   }

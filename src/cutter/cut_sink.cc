@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/messages.h"
+#include "console/system_error_words.h"
 #include "report/words.h"
 
 namespace cutter {
@@ -126,9 +127,10 @@ void CutSink::Cut(const facts::RunFacts& run) {
     out_.Flush();
     err_.WriteText(std::string(kProgramName) + ": ");
     // TRANSLATORS: the file's name, then the system's reason.
-    err_.WriteMessage(err_.Tr("cannot write %s: %s"),
-                      {console::TextOutput::Text(name),
-                       console::TextOutput::Text(report::SystemWords(error, err_.messages()))});
+    err_.WriteMessage(
+        err_.Tr("cannot write %s: %s"),
+        {console::TextOutput::Text(name),
+         console::TextOutput::Text(console::SystemErrorWords(error, err_.messages()))});
     err_.WriteText("\n");
     // The other files are cut all the same; the run did not do its job.
     status_ = 1;

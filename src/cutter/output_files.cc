@@ -1,10 +1,8 @@
 #include "cutter/output_files.h"
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
-#include "cut/output_file.h"
+#include "port/atomic_file.h"
 
 namespace cutter {
 namespace {
@@ -13,15 +11,7 @@ class CurrentDirectoryFiles final : public OutputFiles {
  public:
   bool Write(std::string_view name, const std::uint8_t* data, std::size_t size,
              d88::SystemError& error) override {
-    std::string reason;
-    if (WriteOutputFile(std::string(name).c_str(), data, size, reason)) return true;
-    // The output file words its errors itself for now.
-    int number = EIO;
-    for (int n = 1; n < 256; ++n) {
-      if (reason == std::strerror(n)) number = n;
-    }
-    error = d88::SystemError{number, static_cast<std::uint32_t>(number)};
-    return false;
+    return port::WriteAtomically(std::string(name).c_str(), data, size, error);
   }
 };
 

@@ -27,7 +27,7 @@ class OutputFiles {
 };
 
 // The process's current directory, each file written all or nothing
-// (output_file.h).
+// (port/atomic_file.h).
 OutputFiles& CurrentDirectory();
 
 // Files kept in memory in the order they were first written; a later file

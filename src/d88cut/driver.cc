@@ -6,7 +6,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "console/system_error_words.h"
 #include "console/text_output.h"
+#include "port/process.h"
 
 namespace {
 
@@ -18,25 +20,6 @@ constexpr char kProgramName[] = "d88cut";
 const char* ProgramName(int argc, const char* const* argv) {
   if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return kProgramName;
   return argv[0];
-}
-
-// Paths in the programs are UTF-8 on Windows (console/arguments.h) and the
-// locale's bytes elsewhere, as std::string holds them.
-fs::path PathOf(const char* text) {
-#ifdef _WIN32
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text)));
-#else
-  return fs::path(text);
-#endif
-}
-
-std::string TextOf(const fs::path& path) {
-#ifdef _WIN32
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-#else
-  return path.string();
-#endif
 }
 
 // Keeps the console window open until the person has read it.
@@ -51,19 +34,20 @@ void WaitForEnter(console::TextOutput& err, std::FILE* in) {
 // it cannot be. `path` becomes absolute.
 bool EnterFolderOf(std::string& path, console::TextOutput& err) {
   std::error_code error;
-  const fs::path file = fs::absolute(PathOf(path.c_str()), error).lexically_normal();
+  const fs::path file = fs::absolute(port::PathOfNative(path), error).lexically_normal();
   if (!error) fs::current_path(file.parent_path(), error);
   if (error) {
     err.WriteText("d88cut: ");
     err.WriteMessage(
         err.Tr("cannot write into the folder of %s: %s\n"),
-        {console::TextOutput::Escaped(path), console::TextOutput::Native(error.message())});
+        {console::TextOutput::Escaped(path), console::TextOutput::Text(console::SystemErrorWords(
+                                                 port::SystemErrorOf(error), err.messages()))});
     return false;
   }
-  path = TextOf(file);
+  path = port::NativeOfPath(file);
   err.WriteText("d88cut: ");
   err.WriteMessage(err.Tr("the files go into %s\n"),
-                   {console::TextOutput::Escaped(TextOf(file.parent_path()))});
+                   {console::TextOutput::Escaped(port::NativeOfPath(file.parent_path()))});
   return true;
 }
 
@@ -72,7 +56,7 @@ bool EnterFolderOf(std::string& path, console::TextOutput& err) {
 // cannot be read.
 bool NamesAFile(const char* text) {
   std::error_code error;
-  return fs::symlink_status(PathOf(text), error).type() != fs::file_type::not_found;
+  return fs::symlink_status(port::PathOfNative(text), error).type() != fs::file_type::not_found;
 }
 
 // Standard output written out, or, the GNU way, one line for the first
@@ -81,8 +65,9 @@ int Finish(console::TextOutput& out, std::FILE* err) {
   if (out.Finish()) return 0;
   console::TextOutput errText(err);
   errText.WriteText(std::string(kProgramName) + ": ");
-  errText.WriteMessage(errText.Tr("write error: %s"),
-                       {console::TextOutput::Native(std::strerror(out.error()))});
+  errText.WriteMessage(
+      errText.Tr("write error: %s"),
+      {console::TextOutput::Text(console::SystemErrorWords(out.error(), errText.messages()))});
   errText.WriteText("\n");
   std::fflush(nullptr);
   return 1;

@@ -18,6 +18,7 @@
 
 #include "catalogue/cut_catalogue.h"
 #include "console/messages.h"
+#include "console/system_error_words.h"
 #include "console/unicode_text.h"
 #include "cutter/cut_images.h"
 #include "d88reader/file_format.h"
@@ -139,8 +140,9 @@ TEST_F(InProcessTest, RunsRepeatedlyInOneProcess) {
       {"a.d88", 0, expected::DiskAOutput(), ""},
       {"short.d88", 0, "", expected::NoImageLine("short.d88")},
       {"missing.d88", 1, "",
-       expected::OpenFailedLines("missing.d88",
-                                 report::SystemWords(missing.GetOpenError().system))},
+       expected::OpenFailedLines(
+           "missing.d88",
+           console::SystemErrorWords(missing.GetOpenError().system, report::EnglishWords()))},
       {"short.d88", 0, "", expected::NoImageLine("short.d88")},
       {"b.d88", 0, expected::DiskBOutput(), ""},
       {"a.d88", 0, expected::DiskAOutput(), ""},
@@ -232,13 +234,14 @@ TEST_F(ExplorerTest, AFileThatCannotBeOpenedStillWaits) {
   ASSERT_FALSE(missing.Open(whole.c_str()));
   EXPECT_EQ(err_.Take(), "d88cut: the files go into " + fs::current_path().string() + "\n" +
                              expected::OpenFailedLines(
-                                 whole, report::SystemWords(missing.GetOpenError().system)) +
+                                 whole, console::SystemErrorWords(missing.GetOpenError().system,
+                                                                  report::EnglishWords())) +
                              kPressEnter);
 }
 
 #ifndef _WIN32
-// The words of a Japanese user, into a file in Shift_JIS as d88cut's
-// described lines are. (Windows takes the user's language from the system.)
+// The words of a Japanese user, into a file in the locale's UTF-8.
+// (Windows takes the user's language from the system.)
 TEST_F(ExplorerTest, InTheUsersLanguage) {
   ASSERT_TRUE(console::UseJapaneseCatalogue(D88_JA_CATALOGUE));
   setenv("LC_ALL", "ja_JP.UTF-8", 1);
@@ -246,7 +249,7 @@ TEST_F(ExplorerTest, InTheUsersLanguage) {
   const int status = RunFromExplorer({"d88cut"}, "\n", left);
   unsetenv("LC_ALL");
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(console::ShiftJisToUtf8(err_.Take()),
+  EXPECT_EQ(err_.Take(),
             "Usage: d88cut [d88file]\n\n"
             "D88 ファイルからファイルを切り出すには、エクスプローラーで D88 ファイルを\n"
             "d88cut.exe にドロップしてください。ファイルは D88 ファイルのあるフォルダに\n"
@@ -298,7 +301,7 @@ std::int64_t DataOffset(const d88test::Image& image, std::int64_t imageStart, in
 
 std::string ReadErrorLine(std::int64_t offset) {
   return "d88cut: set.d88: read error at offset " + std::to_string(offset) + ": " +
-         report::SystemWords(d88test::kBadRead) + "\n";
+         console::SystemErrorWords(d88test::kBadRead, report::EnglishWords()) + "\n";
 }
 
 // Runs on the two-disk set read through a file that fails on demand. A read

@@ -6,10 +6,8 @@
 #ifndef D88_D88CUT_EXPLORER_H_
 #define D88_D88CUT_EXPLORER_H_
 
-// True when the console is the program's alone (no cmd, PowerShell or
-// Windows Terminal shares it: GetConsoleProcessList counts 1), standard
-// input, output and error are all that console, and Explorer started the
-// process. Always false elsewhere than Windows. The environment variable
+// Whether Explorer started the program (port::StartedFromExplorer): always
+// false elsewhere than Windows. The environment variable
 // D88CUT_TEST_EXPLORER, 1 or 0, decides instead where it is set, for tests.
 bool StartedFromExplorer();
 

@@ -1,28 +1,32 @@
-#include <csignal>
 #include <cstdio>
 
-#include "console/arguments.h"
-#include "cut/output_file.h"
 #include "d88cut/driver.h"
 #include "d88cut/explorer.h"
+#include "port/atomic_file.h"
+#include "port/process.h"
+
+namespace {
+
+int Run(int argc, const char* const* argv) {
+  // A file size limit makes a write fail with EFBIG, which is reported,
+  // rather than end the program half-way. So does a reader of standard
+  // output that went away (EPIPE, as with `| head -1`): the files are cut
+  // all the same.
+  port::ReportWritesPastFileSizeLimit();
+  port::ReportWritesToClosedPipes();
+  port::RemoveTemporaryFileOnInterrupt();
+  Launch launch;
+  launch.fromExplorer = StartedFromExplorer();
+  return RunD88Cut(argc, argv, stdout, stderr, launch);
+}
+
+}  // namespace
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-  const console::Utf8Arguments arguments(argc, argv);
-  RemoveTemporaryFileOnInterrupt();
-  Launch launch;
-  launch.fromExplorer = StartedFromExplorer();
-  return RunD88Cut(arguments.count(), arguments.values(), stdout, stderr, launch);
+  const port::Utf8Arguments arguments(argc, argv);
+  return Run(arguments.count(), arguments.values());
 }
 #else
-int main(int argc, char** argv) {
-  // A file size limit makes a write fail with EFBIG, which is reported,
-  // rather than kill the program half-way. So does a reader of standard
-  // output that went away (EPIPE, as with `| head -1`): the files are cut
-  // all the same.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-  RemoveTemporaryFileOnInterrupt();
-  return RunD88Cut(argc, argv, stdout, stderr);
-}
+int main(int argc, char** argv) { return Run(argc, argv); }
 #endif

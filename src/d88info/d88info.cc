@@ -9,6 +9,7 @@
 
 #include "console/complainer.h"
 #include "console/messages.h"
+#include "console/system_error_words.h"
 #include "console/text_output.h"
 #include "d88reader/d88_reader.h"
 #include "facts/file_facts.h"
@@ -150,8 +151,9 @@ int UsageError(console::TextOutput& err, std::string_view problem, std::string_v
 int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
   if (out.Finish()) return status;
   err.WriteText(std::string(kProgramName) + ": ");
-  err.WriteMessage(err.Tr("write error: %s"),
-                   {console::TextOutput::Native(std::strerror(out.error()))});
+  err.WriteMessage(
+      err.Tr("write error: %s"),
+      {console::TextOutput::Text(console::SystemErrorWords(out.error(), err.messages()))});
   err.WriteText("\n");
   std::fflush(nullptr);
   return 1;
@@ -160,8 +162,8 @@ int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
 }  // namespace
 
 int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  console::TextOutput outText(out, console::TextOutput::Style::kLocale);
-  console::TextOutput errText(err, console::TextOutput::Style::kLocale);
+  console::TextOutput outText(out);
+  console::TextOutput errText(err);
   struct {
     bool ids = false;  // the sector IDs of each track
     bool map = false;  // every record of each track, and what is odd about it

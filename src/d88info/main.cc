@@ -1,19 +1,24 @@
-#include <csignal>
 #include <cstdio>
 
-#include "console/arguments.h"
 #include "d88info/d88info.h"
+#include "port/process.h"
+
+namespace {
+
+int Run(int argc, const char* const* argv) {
+  // A file size limit makes a write fail with EFBIG, which is reported,
+  // rather than end the program half-way.
+  port::ReportWritesPastFileSizeLimit();
+  return RunD88Info(argc, argv, stdout, stderr);
+}
+
+}  // namespace
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-  const console::Utf8Arguments arguments(argc, argv);
-  return RunD88Info(arguments.count(), arguments.values(), stdout, stderr);
+  const port::Utf8Arguments arguments(argc, argv);
+  return Run(arguments.count(), arguments.values());
 }
 #else
-int main(int argc, char** argv) {
-  // A file size limit makes a write fail with EFBIG, which is reported,
-  // rather than kill the program half-way.
-  std::signal(SIGXFSZ, SIG_IGN);
-  return RunD88Info(argc, argv, stdout, stderr);
-}
+int main(int argc, char** argv) { return Run(argc, argv); }
 #endif

@@ -54,7 +54,7 @@ class PageFile : public RandomAccessFile {
     if (got < 0) {
       // The browser's reason (NotReadableError, ...) names no errno: to the
       // people using the page, the file could not be read.
-      error = port::ErrorFromErrno(EIO);
+      error = port::SystemErrorFromErrno(EIO);
       return kReadError;
     }
     return got;
@@ -72,7 +72,7 @@ class PageFile : public RandomAccessFile {
 bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
   const double size = PageFileSize(path);
   if (size < 0) {
-    error = port::ErrorFromErrno(ENOENT);
+    error = port::SystemErrorFromErrno(ENOENT);
     return false;
   }
   opened.file = std::make_unique<PageFile>(path, static_cast<std::int64_t>(size));
@@ -82,13 +82,13 @@ bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
 
 bool OpenStandardInput(OpenedPath& /*opened*/, SystemError& error) {
   // A web page has no standard input.
-  error = port::ErrorFromErrno(EBADF);
+  error = port::SystemErrorFromErrno(EBADF);
   return false;
 }
 
 std::unique_ptr<ScratchFile> CreateScratchFile(std::string& /*folder*/, SystemError& error) {
   // Every file of a page can be read at any position: no stream needs a copy.
-  error = port::ErrorFromErrno(ENOSYS);
+  error = port::SystemErrorFromErrno(ENOSYS);
   return nullptr;
 }
 

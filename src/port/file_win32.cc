@@ -42,7 +42,7 @@ std::int32_t PositionedRead(HANDLE handle, std::int64_t offset, std::uint8_t* de
   if (!ReadFile(handle, dest, static_cast<DWORD>(length), &got, &at)) {
     const DWORD code = GetLastError();
     if (code == ERROR_HANDLE_EOF) return 0;
-    error = port::ErrorFromWindows(code);
+    error = port::SystemErrorFromWindows(code);
     return kReadError;
   }
   return static_cast<std::int32_t>(got);
@@ -74,7 +74,7 @@ class Win32Stream : public SequentialFile {
       // A pipe whose writer has gone: its end.
       const DWORD code = GetLastError();
       if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
-      error = port::ErrorFromWindows(code);
+      error = port::SystemErrorFromWindows(code);
       return kReadError;
     }
     return static_cast<std::int32_t>(got);
@@ -100,7 +100,7 @@ class Win32ScratchFile : public ScratchFile {
       DWORD written = 0;
       if (!WriteFile(handle_.get(), data, static_cast<DWORD>(length), &written, &at) ||
           written == 0) {
-        error = port::ErrorFromWindows(GetLastError());
+        error = port::SystemErrorFromWindows(GetLastError());
         return false;
       }
       data += written;
@@ -133,7 +133,7 @@ bool OpenHandle(HANDLE handle, OpenedPath& opened) {
 bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
   const std::wstring wide = ToWide(path, CP_UTF8);
   if (wide.empty()) {
-    error = port::ErrorFromWindows(ERROR_INVALID_NAME);
+    error = port::SystemErrorFromWindows(ERROR_INVALID_NAME);
     return false;
   }
   // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS.
@@ -141,7 +141,7 @@ bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = port::ErrorFromWindows(GetLastError());
+    error = port::SystemErrorFromWindows(GetLastError());
     return false;
   }
   return OpenHandle(handle, opened);
@@ -155,7 +155,7 @@ bool OpenStandardInput(OpenedPath& opened, SystemError& error) {
   if (input == INVALID_HANDLE_VALUE || input == nullptr ||
       !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &handle, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
-    error = port::ErrorFromWindows(input == nullptr ? ERROR_INVALID_HANDLE : GetLastError());
+    error = port::SystemErrorFromWindows(input == nullptr ? ERROR_INVALID_HANDLE : GetLastError());
     return false;
   }
   return OpenHandle(handle, opened);
@@ -167,7 +167,7 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& folderName, SystemEr
   const DWORD folderLength = GetTempPathW(MAX_PATH + 1, folder);
   if (folderLength > 0) folderName = port::ToUtf8(std::wstring_view(folder, folderLength));
   if (folderLength == 0 || GetTempFileNameW(folder, L"d88", 0, name) == 0) {
-    error = port::ErrorFromWindows(GetLastError());
+    error = port::SystemErrorFromWindows(GetLastError());
     return nullptr;
   }
   // GetTempFileNameW made the file; it goes when the handle closes, however
@@ -176,7 +176,7 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& folderName, SystemEr
       CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = port::ErrorFromWindows(GetLastError());
+    error = port::SystemErrorFromWindows(GetLastError());
     DeleteFileW(name);
     return nullptr;
   }

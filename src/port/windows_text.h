@@ -2,9 +2,9 @@
 // UTF-16, which Windows takes and gives, and the system's message for an
 // error code. Windows only.
 //
-// Defined here, inline, so that every library that meets the Windows API
-// (the reader's file seam, the console, the cutter's files) shares them
-// without linking one another.
+// Defined here, inline, so that the reader's file seam, compiled into the
+// reader library, shares them with the rest of the platform code without
+// linking it.
 
 #ifndef D88_PORT_WINDOWS_TEXT_H_
 #define D88_PORT_WINDOWS_TEXT_H_
@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace d88::port {
+namespace port {
 
 // `text` in code page `codePage` (CP_UTF8, 932, ...) as UTF-16; bytes that do
 // not convert become U+FFFD.
@@ -48,12 +48,14 @@ inline std::string ToUtf8(std::wstring_view wide) { return Narrow(wide, CP_UTF8)
 // UTF-16 in the ANSI code page, for narrow output that is no console.
 inline std::string ToAnsiCodePage(std::wstring_view wide) { return Narrow(wide, CP_ACP); }
 
-// The system's text for error `code` (GetLastError()), in UTF-8, without a
-// final full stop or line end.
+// The system's text for error `code` (GetLastError()) in English, as the C
+// library's words are on POSIX, without a final full stop or line end; "error
+// N" where Windows has no English text for it.
 inline std::string SystemMessage(std::uint32_t code) {
   wchar_t text[512] = {};
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, text, 512, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                     MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, 512, nullptr);
   std::string message = ToUtf8(std::wstring_view(text, length));
   while (!message.empty() &&
          (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
@@ -62,7 +64,7 @@ inline std::string SystemMessage(std::uint32_t code) {
   return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-}  // namespace d88::port
+}  // namespace port
 
 #endif  // _WIN32
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "console/system_error_words.h"
 #include "console/unicode_text.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/track_records.h"
@@ -114,7 +115,7 @@ void JsonReport::WriteFileError(const std::optional<facts::FileError>& error) {
                          error->code == Code::kStreamCopyFailed;
   json_.Key("reason");
   if (error->code == Code::kCannotOpen || error->code == Code::kReadError) {
-    json_.String(SystemWords(error->system));
+    json_.String(console::SystemErrorWords(error->system, EnglishWords()));
   } else if (hasReason) {
     // The whole line for people, as standard error gives it.
     json_.String(FileErrorWords(*error));
@@ -123,7 +124,7 @@ void JsonReport::WriteFileError(const std::optional<facts::FileError>& error) {
   }
   json_.Key("system");
   if (hasReason) {
-    json_.Code(SystemCode(error->system));
+    json_.Code(console::SystemErrorCode(error->system));
   } else {
     json_.Null();
   }

@@ -702,45 +702,44 @@ TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
   }
 }
 
-// The report words what the reader judged from its codes and numbers, so
-// that they can be translated.
-TEST(FormatProblemWordsTest, InEnglish) {
+// Why a file is no D88 file, in words a person can act on: what to check
+// about its name and size, an archive to unpack; what is wrong with its
+// header is for scripts, in the JSON.
+TEST(FormatProblemWordsTest, WhatAPersonCanCheck) {
   using Code = d88::FormatProblem::Code;
-  const auto problem = [](Code code, std::int64_t fileSize, std::int32_t diskSize,
-                          std::int32_t byte, std::int32_t track, std::int32_t trackOffset) {
+  const auto problem = [](Code code, std::int64_t fileSize, d88::Archive archive = {}) {
     d88::FormatProblem made;
     made.code = code;
     made.fileSize = fileSize;
-    made.diskSize = diskSize;
-    made.byte = byte;
-    made.track = track;
-    made.trackOffset = trackOffset;
+    made.archive = archive;
     return made;
   };
   const struct {
     d88::FormatProblem problem;
+    const char* name;
     const char* words;
   } cases[] = {
-      {problem(Code::kNone, 0, 0, 0, 0, 0), ""},
-      {problem(Code::kEmpty, 0, 0, 0, 0, 0), "the file is empty"},
-      {problem(Code::kNoHeader, 17, 0, 0, 0, 0),
-       "it holds only 17 bytes, fewer than the 688 of an image header"},
-      {problem(Code::kDiskSizeBelowHeader, 0, -5, 0, 0, 0),
-       "its disk size is -5 bytes, less than the 688 of its header"},
-      {problem(Code::kBadWriteProtect, 0, 0, 0x2F, 0, 0),
-       "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
-      {problem(Code::kBadWriteProtect, 0, 0, 0xFF, 0, 0),
-       "its write-protect byte is 0xFF, neither 0x00 nor 0x10"},
-      {problem(Code::kBadTrackOffset, 0, 5000, 0, 7, 100),
-       "its track table puts track 7 at offset 100, inside the header"},
-      {problem(Code::kBadTrackOffset, 0, 5000, 0, 9, 5001),
-       "its track table puts track 9 at offset 5001, past the disk size of 5000 bytes"},
-      {problem(Code::kDiskSizePastEnd, 1500, 174617441, 0, 0, 0),
-       "its disk size is 174617441 bytes, but the file holds only 1500"},
+      {problem(Code::kNone, 0), "a.d88", ""},
+      {problem(Code::kEmpty, 0), "a.d88", "the file is empty"},
+      {problem(Code::kNoHeader, 17), "a.d88", "it holds only 17 bytes, too few for a disk image"},
+      {problem(Code::kArchive, 9000, d88::Archive::kZip), "a.d88",
+       "it is an archive (zip): unpack it first"},
+      {problem(Code::kArchive, 9000, d88::Archive::kLzh), "a.lzh",
+       "it is an archive (LZH): unpack it first"},
+      {problem(Code::kBadWriteProtect, 5000), "a.d88",
+       "it does not start with the header of a D88 disk image"},
+      {problem(Code::kDiskSizePastReach, 300000), "game.2d",
+       "a raw 2D image is 327680 bytes, and this file is 300000"},
+      {problem(Code::kBadTrackOffset, 300000), "GAME.2D",
+       "a raw 2D image is 327680 bytes, and this file is 300000"},
+      {problem(Code::kBadTrackOffset, 327681), "game.2d",
+       "a raw 2D image is 327680 bytes, and this file is larger"},
+      {problem(Code::kArchive, 327680, d88::Archive::k7z), "game.2d",
+       "it is an archive (7z): unpack it first"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(report::FormatProblemCode(c.problem.code));
-    EXPECT_EQ(report::FormatProblemWords(c.problem), c.words);
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(report::FormatProblemWords(c.problem, c.name), c.words);
   }
   EXPECT_EQ(report::FileFormatWords(d88::FileFormat::kD88), "D88");
   EXPECT_EQ(report::FileFormatWords(d88::FileFormat::kRaw2D), "raw 2D");

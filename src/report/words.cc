@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/system_error_words.h"
 #include "d88reader/d88_format.h"
 #include "d88reader/track_records.h"
 
@@ -145,7 +146,7 @@ std::string FormatProblemWords(const d88::FormatProblem& problem, std::string_vi
                     {Number(problem.fileSize)});
     case Code::kArchive:
       // TRANSLATORS: the kind of archive: zip, LZH, CAB, 7z or RAR.
-      return Format(words.Tr("it is a %s archive: unpack it first"),
+      return Format(words.Tr("it is an archive (%s): unpack it first"),
                     {ArchiveName(problem.archive)});
     case Code::kDiskSizeBelowHeader:
     case Code::kDiskSizePastReach:
@@ -297,7 +298,7 @@ std::string_view RunProblemCode(RunProblem::Why why) {
 }
 
 std::string FileErrorWords(const FileError& error, const console::Messages& words) {
-  const std::string system = SystemWords(error.system, words);
+  const std::string system = console::SystemErrorWords(error.system, words);
   switch (error.code) {
     case FileError::Code::kCannotOpen:
       return system;
@@ -387,45 +388,6 @@ std::string_view OddCode(facts::Odd odd) {
       break;
   }
   return "count_mismatch";
-}
-
-// The programs never set a locale: strerror's words are the C locale's,
-// English.
-std::string SystemWords(const d88::SystemError& error, const console::Messages& /*words*/) {
-  if (error.number != 0) return std::strerror(error.number);
-  return "system error " + std::to_string(error.native);
-}
-
-// The errno values a user meets, by the names scripts know them by.
-struct ErrnoName {
-  int number;
-  std::string_view name;
-};
-constexpr ErrnoName kErrnoNames[] = {
-    {ENOENT, "ENOENT"},   {EACCES, "EACCES"},   {EPERM, "EPERM"},
-    {EISDIR, "EISDIR"},   {ENOTDIR, "ENOTDIR"}, {ENOSPC, "ENOSPC"},
-    {EROFS, "EROFS"},     {EFBIG, "EFBIG"},     {EIO, "EIO"},
-    {EPIPE, "EPIPE"},     {EBADF, "EBADF"},     {EEXIST, "EEXIST"},
-    {EINVAL, "EINVAL"},   {ENOMEM, "ENOMEM"},   {ENXIO, "ENXIO"},
-    {ENODEV, "ENODEV"},   {ELOOP, "ELOOP"},     {ENAMETOOLONG, "ENAMETOOLONG"},
-    {EMFILE, "EMFILE"},   {ENFILE, "ENFILE"},   {EBUSY, "EBUSY"},
-    {ETXTBSY, "ETXTBSY"}, {ENOSYS, "ENOSYS"},
-#ifdef EDQUOT
-    {EDQUOT, "EDQUOT"},
-#endif
-#ifdef ESTALE
-    {ESTALE, "ESTALE"},
-#endif
-};
-
-std::string SystemCode(const d88::SystemError& error) {
-  for (const ErrnoName& known : kErrnoNames) {
-    if (known.number == error.number) return std::string(known.name);
-  }
-  // Numbers differ from system to system: the errno value, and where it has
-  // none, the system's own code.
-  if (error.number != 0) return "errno_" + std::to_string(error.number);
-  return "system_" + std::to_string(error.native);
 }
 
 }  // namespace report

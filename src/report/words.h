@@ -22,13 +22,6 @@ namespace report {
 // language.
 const console::Messages& EnglishWords();
 
-// The system's words for an error: in the user's language for the errors a
-// user meets, else as the system words it.
-std::string SystemWords(const d88::SystemError& error,
-                        const console::Messages& words = EnglishWords());
-// A stable code for an error: its errno name ("ENOENT"), for scripts.
-std::string SystemCode(const d88::SystemError& error);
-
 // "d88", "raw_2d" or "imd".
 std::string_view FileFormatCode(d88::FileFormat format);
 // Why a file is no D88 file: "empty", "no_header", "archive",

@@ -474,7 +474,7 @@ TEST_F(CutProcessTest, ExistingFilesAreReplacedWhole) {
   d88test::WriteFile(work_ / "OP", Bytes(10000, 'x'));           // longer than the new OP
   fs::create_symlink(elsewhere / "target", work_ / "MAIN");      // replaced, not written through
   fs::create_hard_link(elsewhere / "linked", work_ / "DRIVER");  // the other name keeps its bytes
-  d88test::WriteFile(work_ / "ED", Bytes(10, 'r'));
+  d88test::WriteFile(work_ / "ED", Bytes(10, 'r'));  // read-only: replaced, its mode kept
   fs::permissions(work_ / "ED",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
@@ -485,6 +485,9 @@ TEST_F(CutProcessTest, ExistingFilesAreReplacedWhole) {
   ExpectFiles(kFilesA);
   EXPECT_EQ(d88test::ReadFile(elsewhere / "target"), kept);
   EXPECT_EQ(d88test::ReadFile(elsewhere / "linked"), kept);
+  struct stat info {};
+  ASSERT_EQ(lstat((work_ / "ED").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
 }
 
 TEST_F(CutProcessTest, NewFilesGetTheUsualModeUnderTheUmask) {

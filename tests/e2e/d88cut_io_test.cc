@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,7 +26,7 @@ using d88test::ChildOutcome;
 using expected::Bytes;
 using expected::Files;
 
-// The Japanese lines as a UTF-8 terminal shows them.
+// The Japanese lines in UTF-8, as a UTF-8 locale has them.
 const std::string kDiskALineUtf8 = "Disk A を認識しました.\n";
 const std::string kDiskBLineUtf8 = "Disk B を認識しました.\n";
 const std::string kOpenFailedLineUtf8 = "ファイルをオープンできません.\n";
@@ -262,9 +263,17 @@ bool AwaitTemporaryFile(const fs::path& dir, d88test::ChildProcess& child) {
 
 // d88cut interrupted while it writes DRIVER, whose write stalls: the
 // temporary file is removed, the DRIVER there before is left as it was, and
-// the process ends by the signal, as it would have without a handler. A
-// signal the program was started with ignored (nohup) stays ignored.
+// the process ends by the signal, as it would have without a handler: every
+// signal whose default ends a process and that others send. A signal the
+// program was started with ignored (nohup) stays ignored.
 TEST_F(CutIoTest, InterruptedWriteLeavesNoTemporaryFile) {
+  // SIGQUIT and SIGXCPU end a process with a core dump, which would land
+  // among the files.
+  struct rlimit core {};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  const rlim_t coreBefore = core.rlim_cur;
+  core.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
   d88test::ScratchDir inputs;
   const fs::path image = inputs / "sample.d88";
   d88test::WriteFile(image, kSample);
@@ -277,7 +286,15 @@ TEST_F(CutIoTest, InterruptedWriteLeavesNoTemporaryFile) {
       {"SIGINT", SIGINT, {}},
       {"SIGTERM", SIGTERM, {}},
       {"SIGHUP", SIGHUP, {}},
+      {"SIGQUIT (Ctrl+\\)", SIGQUIT, {}},
+      {"SIGALRM", SIGALRM, {}},
+      {"SIGUSR1", SIGUSR1, {}},
+      {"SIGUSR2", SIGUSR2, {}},
+      {"SIGXCPU", SIGXCPU, {}},
+      {"SIGVTALRM", SIGVTALRM, {}},
+      {"SIGPROF", SIGPROF, {}},
       {"SIGHUP ignored, then SIGTERM", SIGTERM, {SIGHUP}},
+      {"SIGQUIT and SIGUSR1 ignored, then SIGINT", SIGINT, {SIGQUIT, SIGUSR1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -309,6 +326,8 @@ TEST_F(CutIoTest, InterruptedWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(outcome.err, "");
     ExpectFiles({{"DRIVER", oldDriver}});
   }
+  core.rlim_cur = coreBefore;
+  setrlimit(RLIMIT_CORE, &core);
 }
 
 // --- Messages on a terminal -----------------------------------------------------
@@ -323,11 +342,15 @@ struct TerminalCase {
   std::string err;
 };
 
-TEST_F(CutIoTest, JapaneseLinesAreUtf8OnlyOnAUtf8Terminal) {
+// The Japanese lines are in the locale's character set, into a pipe as
+// onto a terminal: UTF-8 under a UTF-8 locale, Shift_JIS in the C locale.
+TEST_F(CutIoTest, JapaneseLinesFollowTheLocale) {
   d88test::WriteFile(work_ / "sample.d88", kSample);
   const std::string utf8Output =
       WithLine(WithLine(kSampleOutput, expected::kDiskALine, kDiskALineUtf8), expected::kDiskBLine,
                kDiskBLineUtf8);
+  const std::string missingUtf8 =
+      kOpenFailedLineUtf8 + "d88cut: missing.d88: No such file or directory\n";
   const TerminalCase cases[] = {
       {"UTF-8 terminals", {"LANG=C.UTF-8"}, true, true, "sample.d88", utf8Output, ""},
       {"LC_ALL wins over LANG",
@@ -339,22 +362,24 @@ TEST_F(CutIoTest, JapaneseLinesAreUtf8OnlyOnAUtf8Terminal) {
        ""},
       {"ASCII terminals", {"LANG=C"}, true, true, "sample.d88", kSampleOutput, ""},
       {"no locale at all", {}, true, true, "sample.d88", kSampleOutput, ""},
-      {"a pipe beside a UTF-8 terminal",
-       {"LANG=C.UTF-8"},
-       false,
-       true,
-       "sample.d88",
-       kSampleOutput,
-       ""},
+      {"a pipe in a UTF-8 locale", {"LANG=C.UTF-8"}, false, true, "sample.d88", utf8Output, ""},
+      {"a pipe in the C locale", {"LANG=C"}, false, false, "sample.d88", kSampleOutput, ""},
       {"the error on a UTF-8 terminal",
        {"LANG=C.UTF-8"},
        false,
        true,
        "missing.d88",
        "",
-       kOpenFailedLineUtf8 + "d88cut: missing.d88: No such file or directory\n"},
-      {"the error into a file",
+       missingUtf8},
+      {"the error into a file in a UTF-8 locale",
        {"LANG=C.UTF-8"},
+       true,
+       false,
+       "missing.d88",
+       "",
+       missingUtf8},
+      {"the error into a file in the C locale",
+       {"LANG=C"},
        true,
        false,
        "missing.d88",
@@ -386,7 +411,7 @@ TEST_F(CutIoTest, EchoedPathsCannotControlTheTerminal) {
     std::string path;
   } cases[] = {
       {"onto a terminal", true, kOpenFailedLineUtf8, shown},
-      {"into a file", false, expected::kOpenFailedLine, name},
+      {"into a file", false, kOpenFailedLineUtf8, name},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

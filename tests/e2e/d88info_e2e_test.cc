@@ -656,7 +656,7 @@ TEST_F(InfoTest, FilesThatAreNoD88FilesAreOneLine) {
       {"text", Bytes(text.begin(), text.end()),
        "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
       {"zeros", Bytes(100000), "its disk size is 0 bytes, less than the 688 of its header"},
-      {"random", random, report::FormatProblemWords(randomJudgement.problem)},
+      {"random", random, report::FormatProblemWords(randomJudgement.problem, "random")},
       {"a truncated header", Bytes(diskA.begin(), diskA.begin() + 500),
        "it holds only 500 bytes, fewer than the 688 of an image header"},
       {"a size that lies", lies,

@@ -1,9 +1,9 @@
 // d88info and d88cut in the user's language: the built programs run as
 // child processes in the C locale, in Japanese (installed, and not
 // installed), and in a UTF-8 locale of no language they have words in.
-// d88info's words and disk names come in the locale's character set;
-// d88cut's own lines come in Japanese where asked, encoded as its described
-// lines are; the JSON document and d88cut's described lines never change.
+// Both programs' text comes in the locale's character set, into a file as
+// onto a terminal; their words in Japanese where asked; the JSON document
+// and the files d88cut cuts never change.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -38,7 +40,7 @@ struct LocaleCase {
   // what a container without generated locales has.
   bool noLocales;
   bool japanese;  // the programs' words in Japanese
-  bool utf8;      // d88info's text in UTF-8 (else the C locale's: bytes as they are)
+  bool utf8;      // the programs' text in UTF-8 (else the C locale's: bytes as they are)
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
@@ -50,9 +52,9 @@ bool IsInstalled(const char* locale) {
   return true;
 }
 
-// UTF-8 text in Shift_JIS, as d88cut writes its lines into a file.
-std::string ShiftJis(const std::string& utf8) {
-  const iconv_t converter = iconv_open("CP932", "UTF-8");
+// UTF-8 text in the character set `to`, as iconv names it.
+std::string Converted(const std::string& utf8, const char* to) {
+  const iconv_t converter = iconv_open(to, "UTF-8");
   std::string out(utf8.size() * 2, '\0');
   char* in = const_cast<char*>(utf8.data());
   std::size_t inLeft = utf8.size();
@@ -288,35 +290,33 @@ TEST_P(LocaleTest, JsonNeverChanges) {
   EXPECT_EQ(here.out, inC.out);
 }
 
-TEST_P(LocaleTest, CutSaysItsOwnLinesInTheLanguageAndKeepsTheDescribedOnes) {
+TEST_P(LocaleTest, CutWritesItsLinesInTheLocalesCharacterSetAndTheSameFiles) {
   const LocaleCase& c = GetParam();
   const std::string warnings = CutWarnings(c.japanese);
-  const std::string output = expected::kDiskALine +
+  const std::string output = (c.utf8 ? "Disk A を認識しました.\n" : expected::kDiskALine) +
                              "cutting ... DRIVER\ncutting ... MAIN\ncutting ... OP\n"
                              "cutting ... ED\n";
-  // Into files: Shift_JIS, as the described lines are.
+  // Into files, and onto terminals alike.
   const ChildOutcome here = Run(D88CUT_PATH, {"set.d88"});
   EXPECT_EQ(here.status, 0);
   EXPECT_EQ(here.out, output);
-  EXPECT_EQ(here.err, c.japanese ? ShiftJis(warnings) : warnings);
-  const std::set<std::string> files = d88test::ListDirectory(work_.path());
-  std::map<std::string, std::vector<std::uint8_t>> contents;
-  for (const std::string& name : files) contents[name] = d88test::ReadFile(work_ / name);
-  const ChildOutcome inC = RunInC(D88CUT_PATH, {"set.d88"});
-  EXPECT_EQ(inC.out, here.out);
-  EXPECT_EQ(d88test::ListDirectory(work_.path()), files);
-  for (const std::string& name : files)
-    EXPECT_EQ(d88test::ReadFile(work_ / name), contents[name]) << name;
-
-  // On terminals: UTF-8 where the locale's name says so.
+  EXPECT_EQ(here.err, warnings);
   ChildOptions options = Options(c.environment);
   options.stdoutIsTerminal = true;
   options.stderrIsTerminal = true;
   const ChildOutcome shown = Run(D88CUT_PATH, {"set.d88"}, options);
-  EXPECT_EQ(shown.out, c.utf8
-                           ? "Disk A を認識しました.\n" + output.substr(expected::kDiskALine.size())
-                           : output);
+  EXPECT_EQ(shown.out, output);
   EXPECT_EQ(shown.err, warnings);
+
+  // The files are those of the C locale.
+  const std::set<std::string> files = d88test::ListDirectory(work_.path());
+  std::map<std::string, std::vector<std::uint8_t>> contents;
+  for (const std::string& name : files) contents[name] = d88test::ReadFile(work_ / name);
+  const ChildOutcome inC = RunInC(D88CUT_PATH, {"set.d88"});
+  EXPECT_EQ(inC.out, expected::kDiskALine + output.substr(output.find("cutting")));
+  EXPECT_EQ(d88test::ListDirectory(work_.path()), files);
+  for (const std::string& name : files)
+    EXPECT_EQ(d88test::ReadFile(work_ / name), contents[name]) << name;
 }
 
 // A file of more than 2 GiB, its zeros holes: two images of another disk,
@@ -333,7 +333,7 @@ void WriteImagesPastTwoGiB(const fs::path& path) {
 }
 
 // Why d88cut cut nothing, and that its output could not be written, in the
-// language: encoded as its other lines are.
+// language, the system's reason too.
 TEST_P(LocaleTest, CutSaysWhyInTheLanguage) {
   const LocaleCase& c = GetParam();
   d88test::WriteFile(work_ / "empty", {});
@@ -358,7 +358,7 @@ TEST_P(LocaleTest, CutSaysWhyInTheLanguage) {
     const std::string words = c.japanese ? w.japanese : w.english;
     const ChildOutcome here = Run(D88CUT_PATH, {w.file});
     EXPECT_EQ(here.status, 0);
-    EXPECT_EQ(here.err, c.japanese ? ShiftJis(words) : words);
+    EXPECT_EQ(here.err, words);
     ChildOptions options = Options(c.environment);
     options.stderrIsTerminal = true;
     EXPECT_EQ(Run(D88CUT_PATH, {w.file}, options).err, words);
@@ -370,12 +370,9 @@ TEST_P(LocaleTest, CutSaysWhyInTheLanguage) {
   const ChildOutcome failed = Run(D88CUT_PATH, {"set.d88"}, options);
   ::close(full);
   EXPECT_EQ(failed.status, 1);
-  // The system's words are the C library's, in English.
-  const std::string writeError =
-      std::string(c.japanese ? "d88cut: 書き込みエラー: " : "d88cut: write error: ") +
-      "No space left on device\n";
-  EXPECT_EQ(failed.err, c.japanese ? ShiftJis(CutWarnings(true) + writeError)
-                                   : CutWarnings(false) + writeError);
+  const std::string writeError = c.japanese ? "d88cut: 書き込みエラー: ディスクに空きがありません\n"
+                                            : "d88cut: write error: No space left on device\n";
+  EXPECT_EQ(failed.err, CutWarnings(c.japanese) + writeError);
 }
 
 // Why d88info passes over an image, and what of a file it does not read, in
@@ -407,13 +404,17 @@ TEST_P(LocaleTest, InfoSaysWhyInTheLanguage) {
                          : "d88info: big.d88: images past 2 GiB into the file are not read\n");
 }
 
-TEST_P(LocaleTest, CutUsageAndOpenFailureNeverChange) {
+// The usage line never changes; the line the description gives for a file
+// that cannot be opened comes in the locale's character set.
+TEST_P(LocaleTest, CutUsageAndOpenFailure) {
   const ChildOutcome usage = Run(D88CUT_PATH, {});
   EXPECT_EQ(usage.status, 1);
   EXPECT_EQ(usage.err, std::string("Usage: ") + D88CUT_PATH + " [d88file]\n");
   const ChildOutcome missing = Run(D88CUT_PATH, {"missing.d88"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(missing.err.starts_with(expected::kOpenFailedLine)) << missing.err;
+  EXPECT_TRUE(missing.err.starts_with(GetParam().utf8 ? "ファイルをオープンできません.\n"
+                                                      : expected::kOpenFailedLine))
+      << missing.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -430,5 +431,103 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    true}),
     [](const testing::TestParamInfo<LocaleCase>& param) { return std::string(param.param.name); });
+
+// A locale of another character set: the words in Japanese only where that
+// set holds every one of them; the lines and the disk's name converted, each
+// character the set lacks as "?".
+TEST(OtherCharacterSetTest, JapaneseOnlyWhereEveryWordConverts) {
+  const struct {
+    const char* locale;
+    const char* charset;  // as iconv names it
+    bool japanese;
+    std::string name;  // "ゲーム" as it comes out
+  } cases[] = {
+      {"ja_JP.EUC-JP", "EUC-JP", true, Converted("ゲーム", "EUC-JP")},
+      // Kana and kanji, but no long vowel mark.
+      {"ja_JP.EUC-KR", "EUC-KR", false,
+       Converted("ゲ", "EUC-KR") + "?" + Converted("ム", "EUC-KR")},
+  };
+  const d88test::ScratchDir work;
+  d88test::WriteFile(work / "set.d88", d88test::BuildFile({DamagedDiskA()}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    if (!IsInstalled(c.locale)) {
+      std::printf("%s is not installed (scripts/install-locale %s): case left out\n", c.locale,
+                  c.locale);
+      continue;
+    }
+    ChildOptions options;
+    options.workDir = work.path();
+    options.environment = std::vector<std::string>{std::string("LANG=") + c.locale};
+    const ChildOutcome info = d88test::RunChild(D88INFO_PATH, {D88INFO_PATH, "set.d88"}, options);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_TRUE(info.out.starts_with(c.japanese ? Converted("set.d88: イメージ 1 個\n", c.charset)
+                                                : "set.d88: 1 image\n"))
+        << info.out;
+    EXPECT_NE(info.out.find("\"" + c.name + "\""), std::string::npos) << info.out;
+    const ChildOutcome cut = d88test::RunChild(D88CUT_PATH, {D88CUT_PATH, "set.d88"}, options);
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_TRUE(cut.out.starts_with(Converted("Disk A を認識しました.\ncutting ... ", c.charset)))
+        << cut.out;
+    EXPECT_EQ(cut.err, Converted(CutWarnings(c.japanese), c.charset));
+  }
+}
+
+// A catalogue that cannot be read is no catalogue: both programs run in
+// English whatever stands where it is installed, and neither waits for it
+// nor reads it without end.
+TEST(HostileCatalogueTest, ProgramsRunInEnglish) {
+  const d88test::ScratchDir install;
+  const fs::path bin = install / "bin";
+  fs::create_directories(bin);
+  const fs::path cut = bin / "d88cut";
+  const fs::path info = bin / "d88info";
+  fs::copy_file(D88CUT_PATH, cut);
+  fs::copy_file(D88INFO_PATH, info);
+  const fs::path catalogue =
+      bin / fs::relative(D88_JA_CATALOGUE, fs::path(D88CUT_PATH).parent_path());
+  fs::create_directories(catalogue.parent_path());
+  std::vector<std::uint8_t> tooLarge = d88test::ReadFile(D88_JA_CATALOGUE);
+  tooLarge.resize(std::size_t{2} << 20);  // the catalogue, then zeros
+  const struct {
+    const char* label;
+    std::function<void()> make;
+    bool japanese;
+  } cases[] = {
+      // The sound one first: what follows shows the fallback, not a program
+      // that finds no catalogue at all.
+      {"the catalogue", [&] { fs::copy_file(D88_JA_CATALOGUE, catalogue); }, true},
+      {"a folder", [&] { fs::create_directory(catalogue); }, false},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(catalogue.c_str(), 0600), 0); }, false},
+      {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", catalogue); }, false},
+      // A regular file whose reads fail (EIO).
+      {"a read error", [&] { fs::create_symlink("/proc/self/mem", catalogue); }, false},
+      {"a file too large", [&] { d88test::WriteFile(catalogue, tooLarge); }, false},
+      {"no catalogue",
+       [&] {
+         d88test::WriteFile(catalogue, {'n', 'o'});
+       },
+       false},
+  };
+  const d88test::ScratchDir work;
+  d88test::WriteFile(work / "set.d88", d88test::BuildFile({DamagedDiskA()}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(catalogue);
+    c.make();
+    ChildOptions options;
+    options.workDir = work.path();
+    options.environment = std::vector<std::string>{"LANG=ja_JP.UTF-8"};
+    const ChildOutcome infoRun = d88test::RunChild(info, {info.string(), "set.d88"}, options);
+    EXPECT_EQ(infoRun.status, 0);
+    EXPECT_TRUE(infoRun.out.starts_with(c.japanese ? JapaneseWords().images
+                                                   : EnglishWords(kNameUtf8).images))
+        << infoRun.out;
+    const ChildOutcome cutRun = d88test::RunChild(cut, {cut.string(), "set.d88"}, options);
+    EXPECT_EQ(cutRun.status, 0);
+    EXPECT_EQ(cutRun.err, CutWarnings(c.japanese));
+    EXPECT_EQ(d88test::ListDirectory(work.path()).size(), 5u);  // the image and four files
+  }
+}
 
 }  // namespace

@@ -70,15 +70,20 @@ function run(program, args, cwd) {
 }
 
 // What native d88cut prints (standard output and error into one file, as
-// the page shows them) and writes, run on each of `inputs` in turn in one
-// fresh folder.
+// the page shows them: in the C locale, whose lines are the Shift_JIS bytes
+// the page decodes) and writes, run on each of `inputs` in turn in one fresh
+// folder.
 function nativeCut(...inputs) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
   const linesPath = path.join(work, `${path.basename(dir)}.lines`);
   let status = 0;
   for (const input of inputs) {
     const lines = fs.openSync(linesPath, 'w');
-    const result = spawnSync(d88cut, [input], { cwd: dir, stdio: ['ignore', lines, lines] });
+    const result = spawnSync(d88cut, [input], {
+      cwd: dir,
+      env: { ...process.env, LC_ALL: 'C' },
+      stdio: ['ignore', lines, lines],
+    });
     fs.closeSync(lines);
     assert.equal(result.error, undefined, 'd88cut ran');
     status = result.status;
