@@ -162,8 +162,9 @@ std::vector<Case> Cases() {
        Problem(Code::kNoHeader, d88::kHeaderSize - 1)},
       {"a zip archive's first bytes alone", Signed("PK\x03\x04", 30), FileFormat::kD88,
        Archived(Archive::kZip, 30)},
-      // Its disk size ("ash\n") is past the reader's reach.
-      {"text", Text(1500), FileFormat::kD88, Problem(Code::kDiskSizePastReach, 1500, 0x0A687361)},
+      // Its disk size ("ash\n") is large but in reach, its write-protect
+      // byte '/'.
+      {"text", Text(1500), FileFormat::kD88, Problem(Code::kBadWriteProtect, 1500, 0, '/')},
       {"zeros", Bytes(4096), FileFormat::kD88, Problem(Code::kDiskSizeBelowHeader, 4096)},
       // Archives, whatever their size: a raw 2D image's too.
       {"a zip archive", Signed("PK\x03\x04", 3000), FileFormat::kD88,

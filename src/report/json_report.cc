@@ -90,6 +90,10 @@ void JsonReport::WriteFormatProblem(const d88::FormatProblem& problem) {
       json_.Member("disk_size", problem.diskSize);
       break;
   }
+  // What a person checks first: a raw 2D image's size, say.
+  if (problem.code != Code::kNoHeader && problem.code != Code::kNone) {
+    json_.Member("file_size", problem.fileSize);
+  }
   json_.EndObject();
 }
 

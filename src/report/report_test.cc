@@ -653,6 +653,16 @@ std::string Flat(const JsonValue& object) {
   return text;
 }
 
+// `bytes` that start as a zip archive does: its signature, then the
+// version needed (2.0) and flags over the D88 header's name, size and
+// write-protect byte.
+std::vector<std::uint8_t> Zip(std::vector<std::uint8_t> bytes) {
+  const std::uint8_t start[] = {'P', 'K', 3, 4, 0x14, 0, 0, 0, 8, 0};
+  std::copy(std::begin(start), std::end(start), bytes.begin());
+  bytes[d88::kWriteProtectOffset] = 0x5A;
+  return bytes;
+}
+
 // What a file is, in the document: its format, or why it is no D88 file with
 // the numbers of each reason, and then no images.
 TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
@@ -673,18 +683,28 @@ TEST(JsonReportTest, FormatAndWhyAFileIsNoD88File) {
       {"a D88 file", disk, "d88", ""},
       {"a raw 2D image", raw, "raw_2d", ""},
       {"an ImageDisk file", d88test::ImageDiskOf(expected::DiskA()).Build(), "imd", ""},
-      {"empty", {}, nullptr, "code=empty"},
+      // Cut short, it is a D88 file all the same.
+      {"cut short", std::vector<std::uint8_t>(disk.begin(), disk.end() - 1), "d88", ""},
+      {"empty", {}, nullptr, "code=empty file_size=0"},
       {"no header", std::vector<std::uint8_t>(disk.begin(), disk.begin() + 100), nullptr,
        "code=no_header file_size=100"},
-      {"disk size below the header", with(d88::kDiskSizeOffset, {0xFF, 0xFF, 0xFF, 0xFF}), nullptr,
-       "code=disk_size_below_header disk_size=-1"},
+      // A sound header that starts like a zip is a D88 file's, named so;
+      // an archive's bytes make no sound header.
+      {"a D88 file named like a zip", with(0, {'P', 'K', 3, 4, 0x14, 0}), "d88", ""},
+      {"a zip archive", Zip(disk), nullptr, "code=archive archive=zip file_size=" + size},
+      {"disk size below the header", with(d88::kDiskSizeOffset, {0x10, 0x02, 0, 0}), nullptr,
+       "code=disk_size_below_header disk_size=528 file_size=" + size},
+      // As unsigned as the header holds it: no negative size.
+      {"disk size past the reach", with(d88::kDiskSizeOffset, {0xFF, 0xFF, 0xFF, 0xFF}), nullptr,
+       "code=disk_size_past_reach disk_size=4294967295 file_size=" + size},
       {"write-protect byte", with(d88::kWriteProtectOffset, {0x01}), nullptr,
-       "code=bad_write_protect byte=1"},
+       "code=bad_write_protect byte=1 file_size=" + size},
       {"track offset", with(d88::kTrackTableOffset + 4 * 163, {0x01}), nullptr,
-       "code=bad_track_offset track=163 track_offset=1 disk_size=" + size},
-      {"cut short", std::vector<std::uint8_t>(disk.begin(), disk.end() - 1), nullptr,
-       "code=disk_size_past_end disk_size=" + size +
-           " file_size=" + std::to_string(disk.size() - 1)},
+       "code=bad_track_offset track=163 track_offset=1 disk_size=" + size + " file_size=" + size},
+      {"track offset past the reach", with(d88::kTrackTableOffset + 4 * 163, {0, 0, 0, 0x90}),
+       nullptr,
+       "code=bad_track_offset track=163 track_offset=2415919104 disk_size=" + size +
+           " file_size=" + size},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

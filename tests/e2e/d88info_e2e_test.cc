@@ -641,31 +641,27 @@ TEST_F(InfoTest, FilesThatAreNoD88FilesAreOneLine) {
   const d88::FileJudgement randomJudgement =
       d88::JudgeFile(random.data(), static_cast<std::int64_t>(random.size()));
   ASSERT_TRUE(randomJudgement.problem);
-  Bytes lies = diskA;
-  lies[d88::kDiskSizeOffset] = static_cast<std::uint8_t>(lies[d88::kDiskSizeOffset] + 1);
   Bytes trackInHeader = diskA;
   trackInHeader[d88::kTrackTableOffset + 4 * 3] = 100;
   trackInHeader[d88::kTrackTableOffset + 4 * 3 + 1] = 0;
   trackInHeader[d88::kTrackTableOffset + 4 * 3 + 2] = 0;
+  const std::string noHeader = "it does not start with the header of a D88 disk image";
   const struct {
     const char* name;
     Bytes bytes;
     std::string why;
   } cases[] = {
       {"empty", {}, "the file is empty"},
-      {"text", Bytes(text.begin(), text.end()),
-       "its write-protect byte is 0x2F, neither 0x00 nor 0x10"},
-      {"zeros", Bytes(100000), "its disk size is 0 bytes, less than the 688 of its header"},
-      {"random", random, report::FormatProblemWords(randomJudgement.problem, "random")},
+      {"text", Bytes(text.begin(), text.end()), noHeader},
+      {"zeros", Bytes(100000), noHeader},
+      {"random", random, noHeader},
       {"a truncated header", Bytes(diskA.begin(), diskA.begin() + 500),
-       "it holds only 500 bytes, fewer than the 688 of an image header"},
-      {"a size that lies", lies,
-       "its disk size is " + std::to_string(diskA.size() + 1) + " bytes, but the file holds only " +
-           diskASize},
-      {"cut short", Bytes(diskA.begin(), diskA.begin() + 100000),
-       "its disk size is " + diskASize + " bytes, but the file holds only 100000"},
-      {"a track inside the header", trackInHeader,
-       "its track table puts track 3 at offset 100, inside the header"},
+       "it holds only 500 bytes, too few for a disk image"},
+      {"a track inside the header", trackInHeader, noHeader},
+      // What a person checks: a raw 2D image's size, or an archive to unpack.
+      {"game.2d", Bytes(300000), "a raw 2D image is 327680 bytes, and this file is 300000"},
+      {"set.zip", Bytes{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0},
+       "it is an archive (zip): unpack it first"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -680,7 +676,9 @@ TEST_F(InfoTest, FilesThatAreNoD88FilesAreOneLine) {
     const ChildOutcome fromPipe = Info({"-"}, options);
     EXPECT_EQ(fromPipe.status, 0);
     EXPECT_EQ(fromPipe.err, "");
-    EXPECT_EQ(fromPipe.out, "-: not a D88 file: " + c.why + "\n");
+    // A pipe has no name to tell by.
+    EXPECT_EQ(fromPipe.out,
+              "-: not a D88 file: " + (std::string(c.name) == "game.2d" ? noHeader : c.why) + "\n");
   }
 }
 

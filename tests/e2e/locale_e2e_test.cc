@@ -241,10 +241,11 @@ TEST_P(LocaleTest, InfoErrorsAndHelp) {
       japanese ? "使い方: d88info [--ids] [--map] [--json] FILE...\n各 D88 ファイル"
                : "Usage: d88info [--ids] [--map] [--json] FILE...\nShow what"))
       << help.out;
-  // The system's words are the C library's, in English.
+  // The system's reasons a user meets are in the user's language too.
   const ChildOutcome missing = Run(D88INFO_PATH, {"missing.d88"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "d88info: missing.d88: No such file or directory\n");
+  EXPECT_EQ(missing.err, japanese ? "d88info: missing.d88: そのようなファイルやフォルダはありません\n"
+                                  : "d88info: missing.d88: No such file or directory\n");
 }
 
 // What a file is, in the language: a file that is no D88 file, and why,
@@ -265,14 +266,12 @@ TEST_P(LocaleTest, InfoSaysWhatAFileIsInTheLanguage) {
       here.out,
       japanese
           ? "empty: D88 ファイルではありません: ファイルが空です\n"
-            "short: D88 ファイルではありません: 500 バイトしかなく、イメージヘッダの 688 "
-            "バイトに足りません\n"
+            "short: D88 ファイルではありません: 500 バイトしかなく、ディスクイメージには足りません\n"
             "a.2d: イメージ 1 個\n"
             "#0  オフセット 0  サイズ 348848  2D  2D ベタイメージ  トラック数 80  \"\"  Disk A\n"
             "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n"
           : "empty: not a D88 file: the file is empty\n"
-            "short: not a D88 file: it holds only 500 bytes, fewer than the 688 of an image "
-            "header\n"
+            "short: not a D88 file: it holds only 500 bytes, too few for a disk image\n"
             "a.2d: 1 image\n"
             "#0  offset 0  size 348848  2D  raw 2D  tracks 80  \"\"  Disk A\n"
             "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n");
