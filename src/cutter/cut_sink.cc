@@ -53,6 +53,10 @@ void CutSink::Image(const facts::ImageFacts& image) {
   // boot sector a read error cut short is not worth guessing at.
   if (image.selectError) ReadErrorLine(*image.selectError);
   if (!image.selected) return;
+  if (image.CutShort()) {
+    cutShortImage_ = image.index;
+    cutShortDisk_ = image.boot.disk;
+  }
   if (image.boot.error) {
     ReadErrorLine(*image.boot.error);
     return;
@@ -154,6 +158,25 @@ void CutSink::EndFile(const facts::FileEnd& end) {
         {console::TextOutput::Text(report::FileErrorWords(*end.StreamError(), err_.messages()))});
   }
   if (end.firstReadError) status_ = 1;
+  // Files missing from a dump that is cut short are a copy's fault, not the
+  // disk's: its owner is told to get it again.
+  if (cutShortImage_ >= 0) {
+    const console::Number image(cutShortImage_);
+    if (cutShortDisk_ != nullptr) {
+      complainer_.Complain(path_,
+                           // TRANSLATORS: after "d88cut: FILE: "; the number of the image
+                           // (from 0) that the file ends inside, then which disk it is.
+                           err_.Tr("the file is cut short: it ends inside image #%s (%s)"),
+                           {console::TextOutput::Text(image),
+                            console::TextOutput::Text(cutShortDisk_->label)});
+    } else {
+      complainer_.Complain(path_,
+                           // TRANSLATORS: after "d88cut: FILE: "; the number of the image
+                           // (from 0) that the file ends inside.
+                           err_.Tr("the file is cut short: it ends inside image #%s"),
+                           {console::TextOutput::Text(image)});
+    }
+  }
   // A person who gave a file in which nothing was found learns where to look.
   // The lines above, if any, have said what kept images from being seen.
   if (!recognised_ && !end.firstReadError && !unreached && !end.streamProblem) {

@@ -51,6 +51,9 @@ class CutSink : public facts::FileSink {
   OutputFiles& files_;
   console::Complainer complainer_;
   bool recognised_ = false;
+  // The image the file ends inside, if it does, and the disk it is.
+  std::int32_t cutShortImage_ = -1;
+  const catalogue::DiskKind* cutShortDisk_ = nullptr;
   facts::FileFacts file_;
   int status_ = 0;
 };

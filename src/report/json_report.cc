@@ -191,6 +191,15 @@ void JsonReport::Image(const facts::ImageFacts& image) {
   json_.Member("name", console::ShiftJisToUtf8(image.name));
   json_.Key("name_bytes");
   json_.Hex(image.name);
+  json_.Key("cut_short");
+  if (image.CutShort()) {
+    json_.BeginObject();
+    json_.Member("held", image.held);
+    json_.Member("size", image.size);
+    json_.EndObject();
+  } else {
+    json_.Null();
+  }
   json_.Member("tracks", image.presentTracks);
   json_.Member("table_entries", image.tableEntries);
 

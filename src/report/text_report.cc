@@ -209,6 +209,13 @@ void TextReport::Image(const facts::ImageFacts& image) {
     AppendFormatted(line, words.Tr(", boot sector: %s"),
                     {words.Tr("not read by the dumping tool")});
   }
+  if (image.CutShort()) {
+    AppendFormatted(line,
+                    // TRANSLATORS: the bytes of the image the file holds, then
+                    // the image's size: the file ends inside the image.
+                    words.Tr(", cut short: the file holds %s of its %s bytes"),
+                    {Number(image.held), Number(image.size)});
+  }
   line += '\n';
   out_.WriteText(line);
   if (image.boot.disk != nullptr) WriteCut(image);
