@@ -150,10 +150,9 @@ TEST_F(DumpTest, AFileCutShortIsSaidSo) {
     int images;
     std::int64_t held;
   } cases[] = {
-      {"inside the first header", 600, "", "d88cut: cut.d88: not a D88 file (d88info cut.d88 shows why)\n",
-       0, -1},
-      {"inside the first image, before MAIN",
-       d88test::Image(expected::DiskA()).TrackOffset(23),
+      {"inside the first header", 600, "",
+       "d88cut: cut.d88: not a D88 file (d88info cut.d88 shows why)\n", 0, -1},
+      {"inside the first image, before MAIN", d88test::Image(expected::DiskA()).TrackOffset(23),
        expected::kDiskALine + expected::CuttingLine("DRIVER") + expected::CuttingLine("OP") +
            expected::CuttingLine("ED"),
        "d88cut: MAIN: not written: track 23 sector 1 missing\n"
