@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "console/system_error_words.h"
+
 namespace console {
 
 void Complainer::Complain(std::string_view path, std::string_view what) const {
@@ -32,6 +34,26 @@ void Complainer::Complain(std::string_view path, std::string_view pattern,
   err_.WriteNative(": ");
   err_.WriteMessage(pattern, pieces);
   err_.WriteNative("\n");
+}
+
+void Complainer::Say(std::string_view pattern,
+                     std::initializer_list<TextOutput::Piece> pieces) const {
+  out_.Flush();
+  console::Say(program_, err_, pattern, pieces);
+}
+
+void Say(std::string_view program, TextOutput& err, std::string_view pattern,
+         std::initializer_list<TextOutput::Piece> pieces) {
+  err.WriteNative(std::string(program) + ": ");
+  err.WriteMessage(pattern, pieces);
+  err.WriteNative("\n");
+}
+
+bool FinishOutput(std::string_view program, TextOutput& out, TextOutput& err) {
+  if (out.Finish()) return true;
+  Say(program, err, err.Tr("write error: %s"),
+      {TextOutput::Text(SystemErrorWords(out.error(), err.messages()))});
+  return false;
 }
 
 TextOutput::Piece Complainer::Native(std::string_view text) const {

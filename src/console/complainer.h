@@ -38,6 +38,10 @@ class Complainer {
   // TextOutput::WriteMessage writes them.
   void Complain(std::string_view path, std::string_view pattern,
                 std::initializer_list<TextOutput::Piece> pieces) const;
+  // "PROGRAM: what" and a line end: a line about the run itself rather than
+  // one of its files, `pattern` with its pieces as TextOutput::WriteMessage
+  // writes them.
+  void Say(std::string_view pattern, std::initializer_list<TextOutput::Piece> pieces) const;
   // How this program shows text of the command line or the system in its
   // lines: a piece for `text`.
   TextOutput::Piece Native(std::string_view text) const;
@@ -48,6 +52,15 @@ class Complainer {
   TextOutput& err_;
   PathStyle style_;
 };
+
+// "PROGRAM: what" and a line end on `err`, for a program that has no
+// standard output to keep in order with it (Complainer::Say).
+void Say(std::string_view program, TextOutput& err, std::string_view pattern,
+         std::initializer_list<TextOutput::Piece> pieces);
+
+// Standard output written out: true; else, the GNU way, one line for the
+// first write that failed, "PROGRAM: write error: REASON", and false.
+bool FinishOutput(std::string_view program, TextOutput& out, TextOutput& err);
 
 }  // namespace console
 

@@ -1,13 +1,11 @@
 #include "cutter/cut_images.h"
 
-#include <cstring>
 #include <string>
 #include <utility>
 
-#include "console/system_error_words.h"
+#include "console/complainer.h"
 #include "console/text_output.h"
 #include "cutter/cut_sink.h"
-#include "report/words.h"
 
 namespace cutter {
 
@@ -23,14 +21,7 @@ int CutImages(facts::Source source, std::FILE* out, std::FILE* err, OutputFiles&
   int status = sink.Status();
   // Nor did the run do its job when its lines were lost; the files were
   // written all the same.
-  if (!outText.Finish()) {
-    errText.WriteText("d88cut: ");
-    errText.WriteMessage(errText.Tr("write error: %s"),
-                         {console::TextOutput::Text(
-                             console::SystemErrorWords(outText.error(), errText.messages()))});
-    errText.WriteText("\n");
-    status = 1;
-  }
+  if (!console::FinishOutput("d88cut", outText, errText)) status = 1;
   std::fflush(err);
   return status;
 }

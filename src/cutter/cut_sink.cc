@@ -128,14 +128,11 @@ void CutSink::Cut(const facts::RunFacts& run) {
   const std::span<const std::uint8_t> bytes = run.FileBytes();
   d88::SystemError error;
   if (!files_.Write(name, bytes.data(), bytes.size(), error)) {
-    out_.Flush();
-    err_.WriteText(std::string(kProgramName) + ": ");
-    // TRANSLATORS: the file's name, then the system's reason.
-    err_.WriteMessage(
+    complainer_.Say(
+        // TRANSLATORS: the file's name, then the system's reason.
         err_.Tr("cannot write %s: %s"),
         {console::TextOutput::Text(name),
          console::TextOutput::Text(console::SystemErrorWords(error, err_.messages()))});
-    err_.WriteText("\n");
     // The other files are cut all the same; the run did not do its job.
     status_ = 1;
   }

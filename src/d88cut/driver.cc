@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "console/complainer.h"
 #include "console/system_error_words.h"
 #include "console/text_output.h"
 #include "port/process.h"
@@ -37,17 +38,15 @@ bool EnterFolderOf(std::string& path, console::TextOutput& err) {
   const fs::path file = fs::absolute(port::PathOfNative(path), error).lexically_normal();
   if (!error) fs::current_path(file.parent_path(), error);
   if (error) {
-    err.WriteText("d88cut: ");
-    err.WriteMessage(
-        err.Tr("cannot write into the folder of %s: %s\n"),
+    console::Say(
+        kProgramName, err, err.Tr("cannot write into the folder of %s: %s"),
         {console::TextOutput::Escaped(path), console::TextOutput::Text(console::SystemErrorWords(
                                                  port::SystemErrorOf(error), err.messages()))});
     return false;
   }
   path = port::NativeOfPath(file);
-  err.WriteText("d88cut: ");
-  err.WriteMessage(err.Tr("the files go into %s\n"),
-                   {console::TextOutput::Escaped(port::NativeOfPath(file.parent_path()))});
+  console::Say(kProgramName, err, err.Tr("the files go into %s"),
+               {console::TextOutput::Escaped(port::NativeOfPath(file.parent_path()))});
   return true;
 }
 
@@ -62,13 +61,8 @@ bool NamesAFile(const char* text) {
 // Standard output written out, or, the GNU way, one line for the first
 // write that failed and status 1.
 int Finish(console::TextOutput& out, std::FILE* err) {
-  if (out.Finish()) return 0;
   console::TextOutput errText(err);
-  errText.WriteText(std::string(kProgramName) + ": ");
-  errText.WriteMessage(
-      errText.Tr("write error: %s"),
-      {console::TextOutput::Text(console::SystemErrorWords(out.error(), errText.messages()))});
-  errText.WriteText("\n");
+  if (console::FinishOutput(kProgramName, out, errText)) return 0;
   std::fflush(nullptr);
   return 1;
 }

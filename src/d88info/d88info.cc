@@ -138,9 +138,7 @@ class Lines : public facts::FileSink {
 
 // "d88info: " and `problem` (words with an argument of the command line).
 int UsageError(console::TextOutput& err, std::string_view problem, std::string_view argument = {}) {
-  err.WriteText(std::string(kProgramName) + ": ");
-  err.WriteMessage(problem, {console::TextOutput::Escaped(argument)});
-  err.WriteText("\n");
+  console::Say(kProgramName, err, problem, {console::TextOutput::Escaped(argument)});
   err.WriteText(err.Tr(kUsage));
   err.WriteText(err.Tr("Try 'd88info --help' for more information.\n"));
   return 2;
@@ -149,12 +147,7 @@ int UsageError(console::TextOutput& err, std::string_view problem, std::string_v
 // Standard output written out, or, the GNU way, one line for the first
 // write that failed and status 1.
 int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
-  if (out.Finish()) return status;
-  err.WriteText(std::string(kProgramName) + ": ");
-  err.WriteMessage(
-      err.Tr("write error: %s"),
-      {console::TextOutput::Text(console::SystemErrorWords(out.error(), err.messages()))});
-  err.WriteText("\n");
+  if (console::FinishOutput(kProgramName, out, err)) return status;
   std::fflush(nullptr);
   return 1;
 }

@@ -189,7 +189,9 @@ void Examiner::ExamineImage(std::int32_t index, ImageFacts& image) {
   if (d88File_) {
     const d88::DiskExtent extent = reader_.MeasureDisk();
     Note(extent.error);
-    if (!extent.error) image.held = extent.held;
+    // Where a stream's end was not seen (the limit, a copy that failed),
+    // its end is no end of the file.
+    if (!extent.error && !reader_.GetStreamProblem()) image.held = extent.held;
   }
   image.media = reader_.GetMediaType();
   image.writeProtect = reader_.GetWriteProtect();
