@@ -151,7 +151,10 @@ DiskMerge MergeDisk(std::span<d88::D88Reader* const> dumps, const DiskGroup& gro
   if (selection.Select(dumps, first, merge.readError)) {
     const d88::D88Reader& reader = *dumps[static_cast<std::size_t>(first.dump)];
     info.name = reader.GetDiskName();
-    info.writeProtect = static_cast<std::uint8_t>(reader.GetWriteProtect());
+    // A byte that says neither makes no sound header: it says protected.
+    info.writeProtect =
+        reader.GetWriteProtect() == d88::kWriteProtectOff ? d88::kWriteProtectOff
+                                                          : d88::kWriteProtectOn;
     info.mediaType = static_cast<std::uint8_t>(reader.GetMediaType());
   }
   merge.writeError = writer.BeginImage(info);

@@ -99,7 +99,8 @@ struct DiskMerge {
 
 // Merges the images of `group` from `dumps` (as GroupImages told them) into
 // one image written to `writer`: the first image's name, media and write
-// protection, every track any of them holds. Reads a track of every image
+// protection (on or off: a byte that says neither is taken for on), every
+// track any of them holds. Reads a track of every image
 // at a time: memory is bounded by a track of each dump.
 DiskMerge MergeDisk(std::span<d88::D88Reader* const> dumps, const DiskGroup& group,
                     d88::D88Writer& writer);

@@ -250,7 +250,8 @@ TEST_F(InfoTest, DamagedDumpAndItsMap) {
       std::to_string(cutBytes.size()) +
       "  2D  tracks 2  160-track table  \"CUT\"  not recognised: the boot sector carries neither "
       "disk's mark, cut short: the file holds 1560 of its " +
-      std::to_string(cutBytes.size()) + " bytes\n"
+      std::to_string(cutBytes.size()) +
+      " bytes\n"
       "      track 0: 2 sectors  MFM  C0 H0 R1-2 N1\n"
       "      track 1: 2 sectors  MFM  C0 H1 R1-2 N2  R1: 256 of 512 bytes  R2: 56 of 512 bytes\n";
   // --map replaces --ids.
