@@ -2,8 +2,8 @@
 // mark, its table, and every sector a cut of it reads, with the bytes the
 // generators put there.
 
-#ifndef D88_TESTING_CATALOGUE_DISKS_H_
-#define D88_TESTING_CATALOGUE_DISKS_H_
+#ifndef D88_SUPPORT_CATALOGUE_DISKS_H_
+#define D88_SUPPORT_CATALOGUE_DISKS_H_
 
 #include <cstdint>
 #include <span>
@@ -32,4 +32,4 @@ SectorRecord WantedRecord(Disk disk, const d88::RunSector& address);
 
 }  // namespace d88test
 
-#endif  // D88_TESTING_CATALOGUE_DISKS_H_
+#endif  // D88_SUPPORT_CATALOGUE_DISKS_H_

@@ -3,8 +3,8 @@
 // files or from pseudo-terminals, its standard input or another descriptor
 // taken from the test, and the exact exit status.
 
-#ifndef D88_TESTING_CHILD_PROCESS_H_
-#define D88_TESTING_CHILD_PROCESS_H_
+#ifndef D88_SUPPORT_CHILD_PROCESS_H_
+#define D88_SUPPORT_CHILD_PROCESS_H_
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -121,4 +121,4 @@ class FifoFeeder {
 
 }  // namespace d88test
 
-#endif  // D88_TESTING_CHILD_PROCESS_H_
+#endif  // D88_SUPPORT_CHILD_PROCESS_H_

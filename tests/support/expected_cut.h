@@ -2,8 +2,8 @@
 // description rather than taken from the tool's tables, so that a wrong
 // entry, mark or message in the tool shows up as a difference.
 
-#ifndef D88_TESTING_EXPECTED_CUT_H_
-#define D88_TESTING_EXPECTED_CUT_H_
+#ifndef D88_SUPPORT_EXPECTED_CUT_H_
+#define D88_SUPPORT_EXPECTED_CUT_H_
 
 #include <cstdint>
 #include <map>
@@ -203,4 +203,4 @@ inline void Damage(d88test::Image& image) {
 
 }  // namespace expected
 
-#endif  // D88_TESTING_EXPECTED_CUT_H_
+#endif  // D88_SUPPORT_EXPECTED_CUT_H_

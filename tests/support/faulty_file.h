@@ -4,8 +4,8 @@
 // back shorter than asked anywhere, as on FUSE and network file systems.
 // Likewise an output whose writes fail, for the writer.
 
-#ifndef D88_TESTING_FAULTY_FILE_H_
-#define D88_TESTING_FAULTY_FILE_H_
+#ifndef D88_SUPPORT_FAULTY_FILE_H_
+#define D88_SUPPORT_FAULTY_FILE_H_
 
 #include <algorithm>
 #include <cerrno>
@@ -153,4 +153,4 @@ class ReportedErrors : public d88::D88Reader::Reporter {
 
 }  // namespace d88test
 
-#endif  // D88_TESTING_FAULTY_FILE_H_
+#endif  // D88_SUPPORT_FAULTY_FILE_H_

@@ -10,8 +10,8 @@
 //   image.tracks[0]->records[3].dataSize = 0xFFFF;   // lie about one size
 //   std::vector<std::uint8_t> bytes = image.Build();
 
-#ifndef D88_TESTING_IMAGE_BUILDER_H_
-#define D88_TESTING_IMAGE_BUILDER_H_
+#ifndef D88_SUPPORT_IMAGE_BUILDER_H_
+#define D88_SUPPORT_IMAGE_BUILDER_H_
 
 #include <array>
 #include <cstdint>
@@ -87,4 +87,4 @@ std::vector<std::uint8_t> BuildRaw2D(const Image& image);
 
 }  // namespace d88test
 
-#endif  // D88_TESTING_IMAGE_BUILDER_H_
+#endif  // D88_SUPPORT_IMAGE_BUILDER_H_

@@ -6,8 +6,8 @@
 //   disk.tracks[3].records[2].type = 9;   // a record type past 8
 //   std::vector<std::uint8_t> bytes = disk.Build();
 
-#ifndef D88_TESTING_IMAGE_DISK_BUILDER_H_
-#define D88_TESTING_IMAGE_DISK_BUILDER_H_
+#ifndef D88_SUPPORT_IMAGE_DISK_BUILDER_H_
+#define D88_SUPPORT_IMAGE_DISK_BUILDER_H_
 
 #include <cstdint>
 #include <optional>
@@ -91,4 +91,4 @@ ImageDisk ImageDiskOf(const Image& image, DataRate rate = DataRate::k250Kbps, bo
 
 }  // namespace d88test
 
-#endif  // D88_TESTING_IMAGE_DISK_BUILDER_H_
+#endif  // D88_SUPPORT_IMAGE_DISK_BUILDER_H_

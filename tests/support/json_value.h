@@ -4,8 +4,8 @@
 // comma, a leading zero, text after the value) and gives the value as a
 // tree to look into.
 
-#ifndef D88_TESTING_JSON_VALUE_H_
-#define D88_TESTING_JSON_VALUE_H_
+#ifndef D88_SUPPORT_JSON_VALUE_H_
+#define D88_SUPPORT_JSON_VALUE_H_
 
 #include <cstdint>
 #include <optional>
@@ -51,4 +51,4 @@ std::optional<JsonValue> ParseJson(std::string_view text, std::string* error = n
 
 }  // namespace d88test
 
-#endif  // D88_TESTING_JSON_VALUE_H_
+#endif  // D88_SUPPORT_JSON_VALUE_H_

@@ -2,8 +2,8 @@
 // among zeros, as a sparse file on disk is. For tests of what lies past the
 // reach of the reader's 32-bit offsets, without writing 2 GiB anywhere.
 
-#ifndef D88_TESTING_SPARSE_FILE_H_
-#define D88_TESTING_SPARSE_FILE_H_
+#ifndef D88_SUPPORT_SPARSE_FILE_H_
+#define D88_SUPPORT_SPARSE_FILE_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -71,4 +71,4 @@ class SparseFile : public d88::RandomAccessFile {
 
 }  // namespace d88test
 
-#endif  // D88_TESTING_SPARSE_FILE_H_
+#endif  // D88_SUPPORT_SPARSE_FILE_H_

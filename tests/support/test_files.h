@@ -1,8 +1,8 @@
 // Files and directories for tests: scratch directories that clean up after
 // themselves, and whole-file reads and writes.
 
-#ifndef D88_TESTING_TEST_FILES_H_
-#define D88_TESTING_TEST_FILES_H_
+#ifndef D88_SUPPORT_TEST_FILES_H_
+#define D88_SUPPORT_TEST_FILES_H_
 
 #include <cstdint>
 #include <filesystem>
@@ -50,4 +50,4 @@ class ScopedVariable {
 
 }  // namespace d88test
 
-#endif  // D88_TESTING_TEST_FILES_H_
+#endif  // D88_SUPPORT_TEST_FILES_H_
