@@ -78,12 +78,20 @@ int ShowHelpOrVersion(std::string_view option, std::FILE* out, std::FILE* err) {
   // language.
   outText.WriteNative(std::string("Usage: ") + kProgramName + " [d88file]\n");
   outText.WriteText(outText.Tr(
-      // TRANSLATORS: d88cut --help, after the usage line. "-", "d88info"
-      // and "man d88cut" are typed as they are.
-      "Cuts the files of Disk A and Disk B out of a D88 file or a raw 2D image\n"
-      "into the current directory. A d88file of - is standard input.\n"
+      // TRANSLATORS: d88cut --help, after the usage line. "-", "IMD ",
+      // "d88info", "d88info --json" and "man d88cut" are typed as they are.
+      "Cuts the files of Disk A and Disk B out of a D88 file, a raw 2D image or an\n"
+      "ImageDisk file into the current directory. A d88file of - is standard input.\n"
       "\n"
-      "d88info shows what each image of a file is, and why d88cut passes over one.\n"
+      "What a file is, its bytes tell: a D88 file starts with a sound image header;\n"
+      "one that ends inside an image is cut short, which a line says, and what it\n"
+      "holds is cut. A file of exactly 327680 bytes without one is a raw 2D image,\n"
+      "one that starts with \"IMD \" an ImageDisk file. A sector the dump marks bad,\n"
+      "or that holds the filler a dumping tool writes for a sector it could not\n"
+      "read, is written as the dump holds it, and named on standard error.\n"
+      "\n"
+      "d88info shows what each image of a file is, and why d88cut passes over one;\n"
+      "d88info --json tells a script whether all six files come out whole.\n"
       "All the details: man d88cut\n"));
   return Finish(outText, err);
 }

@@ -7,8 +7,10 @@ for each reason, files that cannot be opened, a read error, streams cut
 short, standard input) and validates each document with
 python3-jsonschema (JSON Schema draft 2020-12). Then checks what a schema
 cannot say: each map record's oddities against the rules the man page gives,
-in their fixed order; and that every code d88info writes today comes up in
-some document, so that a code misspelt in the schema shows.
+in their fixed order; what the verdicts for scripts (cut_short, unsound,
+files, whole) say of files whose answer is known; and that every code
+d88info writes today, and each form of those verdicts, comes up in some
+document, so that a code misspelt in the schema shows.
 
   d88info_schema_test.py D88INFO D88GEN SCHEMA [CORPUS_DIR]
 
@@ -39,10 +41,28 @@ D88INFO, D88GEN, SCHEMA = (os.path.abspath(argument) for argument in sys.argv[1:
 CORPUS = pathlib.Path(sys.argv[4]) if len(sys.argv) > 4 else None
 
 # The codes the schema allows that d88info does not write yet, or only of
-# images it cannot reach.
-NOT_WRITTEN_YET = {"images_past_2gib", "boot_sector_size", "header_unreadable"}
+# images it cannot reach, or no longer writes.
+NOT_WRITTEN = {"images_past_2gib", "boot_sector_size", "header_unreadable", "disk_size_past_end"}
 
-ODD_ORDER = ["bad_status", "deleted", "id_not_track", "duplicate_id", "short_data", "count_mismatch"]
+# The members whose values are codes.
+CODE_MEMBERS = ("code", "why", "density", "format", "odd", "archive")
+
+ODD_ORDER = ["bad_status", "filler", "deleted", "id_not_track", "duplicate_id", "short_data", "count_mismatch"]
+
+# The forms of the verdicts for scripts that the documents must show, by
+# the path of member names that leads to them.
+FORMS = {
+    ("files.images.cut_short", "null"), ("files.images.cut_short", "object"),
+    ("files.images.boot_filler", False), ("files.images.boot_filler", True),
+    ("files.images.cut.unsound", "empty"), ("files.images.cut.unsound", "one"),
+    ("files.images.cut.unsound", "several"),
+    ("files.files.written", False), ("files.files.written", True),
+    ("files.files.whole", False), ("files.files.whole", True),
+    ("files.whole", False), ("files.whole", True),
+}
+
+# What a dumping tool writes into a sector it could not read, over the whole sector.
+FILLER = b"-=[BAD SECTOR]=-" * 16
 
 # --- D88 files made here: what d88gen does not make ---------------------------
 
@@ -88,6 +108,10 @@ def odd_disk():
     """An image of every oddity, status and density a map can show."""
     boot = plain_track(0)
     boot[0] = record(0, 0, 1, status=0x40)  # no mark, a drive error without a name
+    boot[1] = record(0, 0, 2, data=FILLER)
+    boot[2] = record(0, 0, 3, data=FILLER, status=0xB0)
+    boot[3] = record(0, 0, 4, data=FILLER[:16])  # filler, of 16 bytes of data
+    boot[4] = record(0, 0, 5, data=FILLER[:15], size=15)  # too short to tell
     odd = [
         record(0, 1, 1, status=0xA0),
         record(0, 1, 2, deleted=0x10, status=0x10),
@@ -102,7 +126,7 @@ def odd_disk():
     ]
     fm = [record(1, 0, r, fm=True) for r in range(1, 4)]
     last = plain_track(3, 2)
-    last[1] = record(1, 1, 2, data=bytes(300), size=300)  # cut short below: short data
+    last[1] = record(1, 1, 2, data=FILLER + bytes(44), size=300)  # cut short below: short data, no filler
     data = bytearray(image({0: boot, 1: odd, 2: fm, 3: last}, name=b"ODD \x94\x46\xff\x1b", write_protect=0x10,
                            media=0x30, empty_tracks=(7,))[:-200])
     # The disk ends inside its last record: a sound header says so, and
@@ -128,6 +152,20 @@ def disk_b_without_data():
     return image({0: boot, 45: plain_track(45), 46: plain_track(46), 48: demo}, name=b"NO DATA")
 
 
+def filler_boot_disks():
+    """Two images whose boot sector holds filler: read soundly, and marked bad too."""
+    return (image({0: [record(0, 0, 1, data=FILLER)] + plain_track(0)[1:]}, name=b"FILLER")
+            + image({0: [record(0, 0, 1, data=FILLER, status=0xB0)] + plain_track(0)[1:]}, name=b"BAD FILLER"))
+
+
+def with_filler(raw, track, sector):
+    """A raw 2D image with filler in place of one sector."""
+    copy = bytearray(raw)
+    start = (track * 16 + sector - 1) * 256
+    copy[start:start + 256] = FILLER
+    return bytes(copy)
+
+
 def with_field(data, offset, value, form="<i"):
     copy = bytearray(data)
     struct.pack_into(form, copy, offset, value)
@@ -149,10 +187,18 @@ def files_made_here():
         ("short.d88", small[:600]),
         ("zeros.d88", bytes(4096)),
         ("past.d88", small[:-1]),
+        ("reach.d88", with_field(small, 0x1C, 0x90000000, "<I")),
         ("protect.d88", with_field(small, 0x1A, 0x55, "<B")),
         ("inside.d88", with_field(small, 0x20 + 4 * 9, 100)),
         ("beyond.d88", with_field(small, 0x20 + 4 * 2, len(small) + 1)),
         ("blank.2d", bytes(327680)),
+        ("filler.d88", filler_boot_disks()),
+        # Archives, of each kind: one of a raw 2D image's size is no raw 2D image.
+        ("set.zip", b"PK\x03\x04" + bytes(327676)),
+        ("set.lzh", b"\x24\x1e-lh5-" + bytes(100)),
+        ("set.cab", b"MSCF\0\0\0\0" + bytes(100)),
+        ("set.7z", b"7z\xbc\xaf\x27\x1c" + bytes(100)),
+        ("set.rar", b"Rar!\x1a\x07\x00" + bytes(100)),
     ]
 
 
@@ -221,7 +267,7 @@ def codes_in(document):
         elif isinstance(value, list):
             for item in value:
                 walk(item, name)
-        elif isinstance(value, str) and name in ("code", "why", "density", "format", "odd"):
+        elif isinstance(value, str) and name in CODE_MEMBERS:
             codes.add(value)
 
     walk(document)
@@ -236,7 +282,7 @@ def schema_codes(schema):
     def walk(value, name=None):
         if isinstance(value, dict):
             for key, item in value.items():
-                if key in ("enum", "const") and name in ("code", "why", "density", "format", "odd"):
+                if key in ("enum", "const") and name in CODE_MEMBERS:
                     for code in item if key == "enum" else [item]:
                         if isinstance(code, str):
                             codes.add(code)
@@ -253,6 +299,33 @@ def schema_codes(schema):
 
     walk(schema)
     return codes
+
+
+def forms_in(document):
+    """The forms of FORMS that the document shows: (path, value) of each
+    boolean, (path, "null" or "object") of each null or object, and (path,
+    "empty", "one" or "several") of each array."""
+    forms = set()
+
+    def walk(value, path):
+        if isinstance(value, dict):
+            for key, item in value.items():
+                inner = f"{path}.{key}" if path else key
+                if isinstance(item, bool):
+                    forms.add((inner, item))
+                elif item is None:
+                    forms.add((inner, "null"))
+                elif isinstance(item, dict):
+                    forms.add((inner, "object"))
+                elif isinstance(item, list):
+                    forms.add((inner, ("empty", "one")[len(item)] if len(item) < 2 else "several"))
+                walk(item, inner)
+        elif isinstance(value, list):
+            for item in value:
+                walk(item, path)
+
+    walk(document, "")
+    return forms & FORMS
 
 
 def thinned(document):
@@ -300,8 +373,12 @@ def map_problems(document):
                 seen = set()
                 for place, rec in enumerate(records):
                     ident = (rec["c"], rec["h"], rec["r"], rec["n"])
+                    # Filler is in the data, which the document does not
+                    # hold: only data held whole, of at least one text, is.
+                    filler = "filler" in rec["odd"] and rec["held"] == rec["size"] and rec["size"] >= 16
                     odd = [
                         rec["status"]["code"] not in ("normal", "deleted"),
+                        filler,
                         rec["deleted"] or rec["status"]["code"] == "deleted",
                         (rec["c"], rec["h"]) != (number >> 1, number & 1),
                         ident in seen,
@@ -337,7 +414,13 @@ class SchemaTest(unittest.TestCase):
             (cls.dir / name).write_bytes(data)
         (cls.dir / "folder.d88").mkdir()
         (cls.dir.joinpath(os.fsdecode(b"\xff.d88"))).write_bytes((cls.dir / "sample.d88").read_bytes())
+        for name, data in (("filler.2d", with_filler((cls.dir / "a.2d").read_bytes(), 23, 5)),
+                           ("sample-400000.d88", (cls.dir / "sample.d88").read_bytes()[:400000]),
+                           ("sample-327680.d88", (cls.dir / "sample.d88").read_bytes()[:327680]),
+                           ("sample-100000.d88", (cls.dir / "sample.d88").read_bytes()[:100000])):
+            (cls.dir / name).write_bytes(data)
         cls.seen = set()
+        cls.forms = set()
 
     @classmethod
     def tearDownClass(cls):
@@ -353,6 +436,7 @@ class SchemaTest(unittest.TestCase):
             self.assertEqual([], [f"{e.json_path}: {e.message[:300]}" for e in errors[:10]])
             self.assertEqual([], map_problems(value)[:10])
             self.seen |= codes_in(value)
+            self.forms |= forms_in(value)
             return value
 
     def run_on(self, label, *arguments, expected_status=0):
@@ -371,17 +455,64 @@ class SchemaTest(unittest.TestCase):
         document = self.run_on("an ImageDisk file with --map", "--map", "b.imd")
         self.assertEqual(document["files"][0]["format"], "imd")
         self.assertEqual(document["files"][0]["images"][0]["disk"], "B")
-        names = ["text.d88", "empty.d88", "short.d88", "zeros.d88", "past.d88", "protect.d88", "inside.d88",
-                 "beyond.d88"]
+        names = ["text.d88", "empty.d88", "short.d88", "zeros.d88", "reach.d88", "protect.d88", "inside.d88",
+                 "beyond.d88", "set.zip", "set.lzh", "set.cab", "set.7z", "set.rar"]
         document = self.run_on("files that are no D88 files", "--map", *names)
         self.assertEqual([file["problem"]["code"] for file in document["files"]],
                          ["bad_write_protect", "empty", "no_header", "disk_size_below_header",
-                          "disk_size_past_end", "bad_write_protect", "bad_track_offset", "bad_track_offset"])
+                          "disk_size_past_reach", "bad_write_protect", "bad_track_offset", "bad_track_offset"]
+                         + ["archive"] * 5)
+        self.assertEqual([file["problem"].get("archive") for file in document["files"][-5:]],
+                         ["zip", "lzh", "cab", "7z", "rar"])
         self.run_on("64 hostile images", "hostile64.d88")
         self.run_on("several files, two that cannot be opened", "--map", "sample.d88", "missing.d88",
                     "damaged.d88", "folder.d88", os.fsdecode(b"\xff.d88"), expected_status=1)
         document = self.run_on("one that cannot be opened", "missing.d88", expected_status=1)
         self.assertEqual(document["files"][0]["error"]["code"], "cannot_open")
+
+    def test_1_verdicts(self):
+        """What the verdicts for scripts say of files whose answer is known."""
+        def verdict(file):
+            return [(output["file"], output["written"], output["whole"]) for output in file["files"]], file["whole"]
+
+        every = ["DRIVER", "MAIN", "OP", "ED", "PLANET", "DEMO2"]
+        document = self.run_on("the sample, whole", "sample.d88")
+        self.assertEqual(verdict(document["files"][0]), ([(name, True, True) for name in every], True))
+
+        document = self.run_on("filler", "--map", "filler.2d", "filler.d88", "damaged.d88")
+        raw, boots, damaged = document["files"]
+        main = raw["images"][0]["cut"][1]
+        self.assertEqual(main["stop"], {"track": 23, "sector": 5, "why": "filler", "bytes": 256, "sector_size": 256,
+                                        "status": None})
+        self.assertEqual(main["unsound"], [main["stop"]])
+        self.assertEqual(verdict(raw)[0][:4], [("DRIVER", True, True), ("MAIN", True, False), ("OP", True, True),
+                                               ("ED", True, True)])
+        self.assertEqual([(image["boot_filler"], image["boot_status"] is not None) for image in boots["images"]],
+                         [(True, False), (True, True)])
+        self.assertEqual(raw["images"][0]["map"][23]["records"][4]["odd"], ["filler"])
+        odd = self.run_on("filler in the map", "--map", "odd.d88")["files"][0]["images"][0]["map"][0]["records"]
+        self.assertEqual([record["odd"] for record in odd[1:5]],
+                         [["filler"], ["bad_status", "filler"], ["filler", "short_data"], ["short_data"]])
+        # Every unsound sector of a run, also past where the run stopped.
+        self.assertEqual([(stop["track"], stop["sector"], stop["why"]) for stop in damaged["images"][0]["cut"][1]["unsound"]],
+                         [(23, 5, "bad"), (24, 2, "bad")])
+
+        document = self.run_on("files cut short", "past.d88", "sample-400000.d88", "sample-327680.d88",
+                               "sample-100000.d88")
+        past, b, exact, main = document["files"]
+        size = len(dict(files_made_here())["past.d88"]) + 1
+        self.assertEqual((past["format"], past["problem"], past["images"][0]["cut_short"]),
+                         ("d88", None, {"held": size - 1, "size": size}))
+        self.assertEqual([image["cut_short"] for image in b["images"]],
+                         [None, {"held": 400000 - 348848, "size": 348848}])
+        self.assertEqual(verdict(b), ([(name, name not in ("PLANET", "DEMO2"), name not in ("PLANET", "DEMO2"))
+                                       for name in every], False))
+        self.assertEqual((exact["format"], exact["images"][0]["cut_short"]), ("d88", {"held": 327680, "size": 348848}))
+        self.assertEqual([output["written"] for output in main["files"]], [True, False, True, True, False, False])
+
+        document = self.run_on("no D88 file", "set.zip", "missing.d88", expected_status=1)
+        for file in document["files"]:
+            self.assertEqual(verdict(file), ([(name, False, False) for name in every], False))
 
     def test_2_hostile_map(self):
         # 7 tracks of 65535 records each: the longest map a disk makes.
@@ -480,6 +611,11 @@ class SchemaTest(unittest.TestCase):
             ("a missing member", lambda d, i: i.pop("name_bytes")),
             ("an oddity that is not one", lambda d, i: i["map"][0]["records"][0]["odd"].append("odd")),
             ("a stop without its sector size", lambda d, i: i["cut"][1]["stop"].pop("sector_size")),
+            ("a stop that is not unsound", lambda d, i: i["cut"][1].update(unsound=[])),
+            ("a file whole but not written", lambda d, i: d["files"][0]["files"][0].update(written=False)),
+            ("a set whole with a file that is not", lambda d, i: d["files"][0].update(whole=True)),
+            ("a file of another name", lambda d, i: d["files"][0]["files"][5].update(file="DEMO")),
+            ("filler marked bad", lambda d, i: i["cut"][1]["stop"].update(why="filler")),
         ]
         for label, spoil in spoilt:
             with self.subTest(label):
@@ -488,8 +624,9 @@ class SchemaTest(unittest.TestCase):
                 self.assertFalse(self.validator.is_valid(copy))
 
     def test_7_every_code_comes_up(self):
-        missing = schema_codes(self.schema) - NOT_WRITTEN_YET - self.seen
+        missing = schema_codes(self.schema) - NOT_WRITTEN - self.seen
         self.assertEqual(set(), missing, "codes of the schema that no document held")
+        self.assertEqual(set(), FORMS - self.forms, "forms of the verdicts that no document held")
 
 
 if __name__ == "__main__":
