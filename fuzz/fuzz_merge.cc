@@ -36,7 +36,8 @@ using Version = std::tuple<bool, Bytes>;
 // The sectors' bytes as the merge compares them.
 Bytes SectorBytes(const d88::TrackRecord& record, const Bytes& data) {
   const std::size_t size = static_cast<std::size_t>(d88::kSectorSizeBase) << record.n;
-  return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(size, data.size())));
+  return Bytes(data.begin(),
+               data.begin() + static_cast<std::ptrdiff_t>(std::min(size, data.size())));
 }
 
 // Every record of every present track of the selected disk, with its data,
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes flipped = input;
   for (std::size_t i = from; i < flipped.size(); i += 16) flipped[i] ^= 0xFF;
   const std::size_t cut = size > 1 ? (size_t{data[size - 2]} * size) / 256 : 0;
-  const std::vector<Bytes> files = {input, flipped, Bytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(cut))};
+  const std::vector<Bytes> files = {
+      input, flipped, Bytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(cut))};
 
   std::vector<std::unique_ptr<d88::D88Reader>> readers;
   std::vector<d88::D88Reader*> dumps;
@@ -105,11 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const combine::ImageRef& image : grouping.disks[g].images) {
       d88::D88Reader& reader = *dumps[static_cast<std::size_t>(image.dump)];
       if (!reader.SelectDisk(image.image)) continue;
-      EachRecord(reader, [&](const Place& place, const d88::TrackRecord& record, const Bytes& bytes) {
-        if (combine::IsSound(record)) {
-          sound[place].insert(Version{combine::IsDeleted(record), SectorBytes(record, bytes)});
-        }
-      });
+      EachRecord(
+          reader, [&](const Place& place, const d88::TrackRecord& record, const Bytes& bytes) {
+            if (combine::IsSound(record)) {
+              sound[place].insert(Version{combine::IsDeleted(record), SectorBytes(record, bytes)});
+            }
+          });
     }
     fuzz::Check(back.SelectDisk(static_cast<std::int32_t>(g)).done, "a merged disk selects");
     std::int32_t unsound = 0;
@@ -119,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return;
       }
       const auto versions = sound.find(place);
-      fuzz::Check(versions != sound.end() &&
-                      versions->second.contains(
-                          Version{combine::IsDeleted(record), SectorBytes(record, bytes)}),
-                  "a sector sound in the merge was sound in a dump, with its bytes");
+      fuzz::Check(
+          versions != sound.end() && versions->second.contains(Version{combine::IsDeleted(record),
+                                                                       SectorBytes(record, bytes)}),
+          "a sector sound in the merge was sound in a dump, with its bytes");
     });
     fuzz::Check(unsound == static_cast<std::int32_t>(merges[g].unsound.size()),
                 "the merge names every sector it leaves unsound");

@@ -152,9 +152,8 @@ DiskMerge MergeDisk(std::span<d88::D88Reader* const> dumps, const DiskGroup& gro
     const d88::D88Reader& reader = *dumps[static_cast<std::size_t>(first.dump)];
     info.name = reader.GetDiskName();
     // A byte that says neither makes no sound header: it says protected.
-    info.writeProtect =
-        reader.GetWriteProtect() == d88::kWriteProtectOff ? d88::kWriteProtectOff
-                                                          : d88::kWriteProtectOn;
+    info.writeProtect = reader.GetWriteProtect() == d88::kWriteProtectOff ? d88::kWriteProtectOff
+                                                                          : d88::kWriteProtectOn;
     info.mediaType = static_cast<std::uint8_t>(reader.GetMediaType());
   }
   merge.writeError = writer.BeginImage(info);

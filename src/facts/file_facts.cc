@@ -184,9 +184,11 @@ void Examiner::ExamineImage(std::int32_t index, ImageFacts& image) {
   if (!image.selected) return;
 
   image.offset = reader_.GetDiskStart();
-  image.size = reader_.GetDiskSize();
+  image.size = static_cast<std::uint32_t>(reader_.GetDiskSize());
   image.held = image.size;
-  if (d88File_) {
+  // A size past the reader's reach ends the chain of images: there is no
+  // telling how much of such an image the file holds.
+  if (d88File_ && image.size <= d88::kMaxDiskSize) {
     const d88::DiskExtent extent = reader_.MeasureDisk();
     Note(extent.error);
     // Where a stream's end was not seen (the limit, a copy that failed),

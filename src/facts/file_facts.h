@@ -137,7 +137,8 @@ struct ImageFacts {
   bool selected = false;
   std::optional<d88::ReadError> selectError;
   std::int32_t offset = 0;
-  std::int32_t size = 0;
+  // The disk size its header gives, as unsigned as the header holds it.
+  std::int64_t size = 0;
   // Of its size, the bytes the file holds: fewer where the file ends inside
   // the image. Only of a file that is a D88 file (no FormatProblem).
   std::int64_t held = 0;

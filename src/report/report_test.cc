@@ -787,3 +787,21 @@ TEST(TrackTableReportTest, ATableOf160Entries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header's disk size is as unsigned as the header holds it, for a later
+// image too, whose size ends the chain of images.
+TEST(JsonReportTest, SizesAreUnsigned) {
+  Image past = expected::PlainDisk();
+  past.diskSize = static_cast<std::int32_t>(0x90000000u);
+  const JsonValue document = JsonOf(d88test::BuildFile({expected::DiskA(), past}), {});
+  const JsonValue& images = document["files"][0]["images"];
+  ASSERT_EQ(images.items.size(), 2u);
+  EXPECT_EQ(images[1]["size"].Int(), 0x90000000);
+  EXPECT_TRUE(images[1]["cut_short"].IsNull());
+  const std::string text = TextOf(d88test::BuildFile({expected::DiskA(), past}));
+  EXPECT_NE(text.find("size 2415919104"), std::string::npos) << text;
+}
+
+}  // namespace
