@@ -163,12 +163,12 @@ void CutSink::EndFile(const facts::FileEnd& end) {
   if (cutShortImage_ >= 0) {
     const console::Number image(cutShortImage_);
     if (cutShortDisk_ != nullptr) {
-      complainer_.Complain(path_,
-                           // TRANSLATORS: after "d88cut: FILE: "; the number of the image
-                           // (from 0) that the file ends inside, then which disk it is.
-                           err_.Tr("the file is cut short: it ends inside image #%s (%s)"),
-                           {console::TextOutput::Text(image),
-                            console::TextOutput::Text(cutShortDisk_->label)});
+      complainer_.Complain(
+          path_,
+          // TRANSLATORS: after "d88cut: FILE: "; the number of the image
+          // (from 0) that the file ends inside, then which disk it is.
+          err_.Tr("the file is cut short: it ends inside image #%s (%s)"),
+          {console::TextOutput::Text(image), console::TextOutput::Text(cutShortDisk_->label)});
     } else {
       complainer_.Complain(path_,
                            // TRANSLATORS: after "d88cut: FILE: "; the number of the image

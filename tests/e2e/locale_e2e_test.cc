@@ -244,8 +244,9 @@ TEST_P(LocaleTest, InfoErrorsAndHelp) {
   // The system's reasons a user meets are in the user's language too.
   const ChildOutcome missing = Run(D88INFO_PATH, {"missing.d88"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, japanese ? "d88info: missing.d88: そのようなファイルやフォルダはありません\n"
-                                  : "d88info: missing.d88: No such file or directory\n");
+  EXPECT_EQ(missing.err, japanese
+                             ? "d88info: missing.d88: そのようなファイルやフォルダはありません\n"
+                             : "d88info: missing.d88: No such file or directory\n");
 }
 
 // What a file is, in the language: a file that is no D88 file, and why,
@@ -266,7 +267,8 @@ TEST_P(LocaleTest, InfoSaysWhatAFileIsInTheLanguage) {
       here.out,
       japanese
           ? "empty: D88 ファイルではありません: ファイルが空です\n"
-            "short: D88 ファイルではありません: 500 バイトしかなく、ディスクイメージには足りません\n"
+            "short: D88 ファイルではありません: 500 "
+            "バイトしかなく、ディスクイメージには足りません\n"
             "a.2d: イメージ 1 個\n"
             "#0  オフセット 0  サイズ 348848  2D  2D ベタイメージ  トラック数 80  \"\"  Disk A\n"
             "      DRIVER 3072/3072  MAIN 7168/7168  OP 1792/1792  ED 7424/7424\n"
