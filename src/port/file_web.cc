@@ -18,10 +18,14 @@
 namespace d88 {
 namespace {
 
+// The bodies of EM_JS are JavaScript, which clang-format takes for C++ and
+// breaks (=== becomes == =).
+// clang-format off
+
 // The size of the page's file `name`, or -1 when it has none of that name.
 EM_JS(double, PageFileSize, (const char* name), {
   const file = Module.pageFiles && Module.pageFiles.get(UTF8ToString(name));
-  if (file == = undefined) return -1;
+  if (file === undefined) return -1;
   return file instanceof Blob ? file.size : file.length;
 });
 
@@ -32,9 +36,9 @@ EM_JS(int, PageFileRead, (const char* name, double offset, std::uint8_t* dest, i
   try {
     const file = Module.pageFiles.get(UTF8ToString(name));
     const end = offset + length;
-    const bytes = file instanceof
-        Blob ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, end)))
-             : file.subarray(offset, end);
+    const bytes = file instanceof Blob
+        ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, end)))
+        : file.subarray(offset, end);
     HEAPU8.set(bytes, dest);
     if (Module.onPageRead) Module.onPageRead(bytes.length);
     return bytes.length;
@@ -42,6 +46,8 @@ EM_JS(int, PageFileRead, (const char* name, double offset, std::uint8_t* dest, i
     return -1;
   }
 });
+
+// clang-format on
 
 class PageFile : public RandomAccessFile {
  public:
