@@ -1,6 +1,7 @@
 // The file seam in a web page's worker: the files are those the page was
 // given (a File the person picked, or bytes it unpacked from a zip), held by
-// the worker's script in Module.pageFiles under their names. A File is read
+// the worker's script in Module.pageFiles under keys of its own, which are
+// the paths opened here (a file's name may hold anything). A File is read
 // a slice at a time (FileReaderSync on Blob.slice), so that it never sits
 // whole in memory; bytes are copied from where they are.
 
@@ -18,23 +19,27 @@
 namespace d88 {
 namespace {
 
-// The size of the page's file `name`, or -1 when it has none of that name.
+// The bodies of EM_JS are JavaScript, which clang-format takes for C++ and
+// breaks (=== becomes == =).
+// clang-format off
+
+// The size of the page's file of the key `name`, or -1 when it has none.
 EM_JS(double, PageFileSize, (const char* name), {
   const file = Module.pageFiles && Module.pageFiles.get(UTF8ToString(name));
-  if (file == = undefined) return -1;
+  if (file === undefined) return -1;
   return file instanceof Blob ? file.size : file.length;
 });
 
-// Copies up to `length` bytes at `offset` of the page's file `name` to
-// `dest`: the count, or -1 when the browser could not read it (the file
-// changed or went away since it was picked).
+// Copies up to `length` bytes at `offset` of the page's file of the key
+// `name` to `dest`: the count, or -1 when the browser could not read it (the
+// file changed or went away since it was picked).
 EM_JS(int, PageFileRead, (const char* name, double offset, std::uint8_t* dest, int length), {
   try {
     const file = Module.pageFiles.get(UTF8ToString(name));
     const end = offset + length;
-    const bytes = file instanceof
-        Blob ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, end)))
-             : file.subarray(offset, end);
+    const bytes = file instanceof Blob
+        ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(offset, end)))
+        : file.subarray(offset, end);
     HEAPU8.set(bytes, dest);
     if (Module.onPageRead) Module.onPageRead(bytes.length);
     return bytes.length;
@@ -42,6 +47,8 @@ EM_JS(int, PageFileRead, (const char* name, double offset, std::uint8_t* dest, i
     return -1;
   }
 });
+
+// clang-format on
 
 class PageFile : public RandomAccessFile {
  public:

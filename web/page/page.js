@@ -1,10 +1,11 @@
 // d88cut in the browser. Each file picked or dropped (each entry of a zip,
 // unpacked here) goes to the worker, which reads it in slices through the
-// reader and answers with d88info's JSON document, d88cut's lines and
-// d88cut's files. This script judges each file from the document's codes
-// and numbers, and says what it found in the words of the chosen language
-// (i18n/*.js). Nothing a file holds is ever made markup: every text from a
-// file goes into the page as text.
+// reader and answers with d88info's JSON document, d88cut's lines in each
+// of the page's languages and d88cut's files. This script judges the files
+// from the documents' codes and numbers, all in one place (Verdicts below),
+// and says what it found in the words of the chosen language (i18n/*.js).
+// Nothing a file holds is ever made markup: every text from a file goes
+// into the page as text.
 'use strict';
 
 const MIB = 1024 * 1024;
@@ -13,14 +14,13 @@ const MIB = 1024 * 1024;
 const UNPACK_LIMIT = 256 * MIB;
 // Names under which people keep disk images: such an entry of a zip is
 // always shown; any other entry only when it turns out to be one.
-const DISK_NAME = /\.(d88|d77|d68|1dd|88d|2d)$/i;
+const DISK_NAME = /\.(d88|d77|88d|d68|1dd|2d|imd)$/i;
 const ZIP_NAME = /\.zip$/i;
 const ZIP_MAGIC = ['PK\x03\x04', 'PK\x05\x06'];  // a zip's first entry, an empty zip
 const SET_DISKS = ['A', 'B'];
 const ALL_FILES_ZIP = 'd88cut-files.zip';
 const LANGUAGE_KEY = 'd88cut.language';
-
-const shiftJis = new TextDecoder('shift_jis');
+const LANGUAGES = ['ja', 'en'];
 const results = document.getElementById('results');
 const statusRegion = document.getElementById('status');
 const progress = document.getElementById('progress');
@@ -119,17 +119,19 @@ function stopWorker() {
 }
 
 // The worker's answer for `file` (a File, or a Uint8Array that is handed
-// over), named `name` in the report and in d88cut's lines.
+// over), named `name` in the report and in d88cut's lines, which come in
+// each of the page's languages, the chosen one first.
 function examine(name, file) {
   if (!worker) startWorker();
   const id = nextId++;
+  const languages = [language, ...LANGUAGES.filter((code) => code !== language)];
   return new Promise((resolve, reject) => {
     waiting.set(id, { resolve, reject });
-    worker.postMessage({ id, name, file }, file instanceof Uint8Array ? [file.buffer] : []);
+    worker.postMessage({ id, name, file, languages }, file instanceof Uint8Array ? [file.buffer] : []);
   });
 }
 
-// --- What one file holds ------------------------------------------------
+// --- Verdicts -----------------------------------------------------------
 
 // A file the page could not take in, by a code for the words.
 class Failure extends Error {
@@ -141,24 +143,46 @@ class Failure extends Error {
   }
 }
 
+// Everything the page says of the files picked is worked out here, from
+// d88info's JSON documents of all of them and the page's own failures:
+// judgeFile of each file, judgePick of them all together. The words
+// (i18n/*.js) only say it.
+
 // Whether d88cut wrote the file of a cut entry: it writes what it could
 // read, unless nothing could be, or the page's file failed under it.
 const written = (entry) => entry.got > 0 && codeOf(entry.stop?.why) !== 'read_error';
-const sound = (entry) => !entry.stop && entry.got === entry.size;
+// Whether a cut entry's run gave every byte, each sector read soundly: a
+// sector missing, short, marked bad, the dumping tool's filler or met by a
+// read error never counts as sound.
+const sound = (entry) => !entry.stop && entry.got === entry.size && !(entry.unsound?.length > 0);
+
+// Of two cut entries for one file of the set, `earlier` and `entry`, the
+// one d88cut leaves: the later replaces the earlier, unless it writes
+// nothing.
+function laterEntry(earlier, entry) {
+  return !earlier || written(entry) || !written(earlier) ? entry : earlier;
+}
 
 // What the page makes of one file, in codes and numbers:
-//   kind    whole | damaged | other_disk | not_d88 | failed
-//   disks   the disks of the set it holds, in order
-//   files   for each file of those disks, the cut entry that made it
-//           (a later image's replaces an earlier's), or the last one
-//           that failed to
-//   bad     those of `files` that are not whole
-//   reasons why images were not recognised (other_disk)
-//   problem why it is no D88 file, or why it could not be taken in
-//   stops   where reading stopped short: the file's error, images whose
-//           header could not be read again
-function judge(item) {
-  const verdict = { kind: 'failed', disks: [], files: [], bad: [], reasons: [], problem: null, stops: [], format: null, images: 0 };
+//   kind     whole | damaged | cut_short | other_disk | not_d88 | failed
+//   disks    the disks of the set it holds, in order
+//   files    for each file of those disks, the cut entry that made it (a
+//            later image's replaces an earlier's), or the last one that
+//            failed to; with `whole`, by the document's word and the
+//            entry's own, and `kind`, the file's
+//   bad      those of `files` that are not whole
+//   cutShort where the file ends inside an image ({index, disk, held,
+//            size}): a file that stopped early, when it was downloaded or
+//            copied
+//   reasons  the images that are no disk of the set, with why
+//   problem  why it is no D88 file, or why it could not be taken in
+//   stops    where reading stopped short: the file's error, images whose
+//            header could not be read again
+function judgeFile(item) {
+  const verdict = {
+    kind: 'failed', disks: [], files: [], bad: [], cutShort: null, reasons: [], problem: null, stops: [],
+    format: null, images: 0,
+  };
   if (item.failure) {
     verdict.problem = item.failure;
     return verdict;
@@ -171,35 +195,78 @@ function judge(item) {
   for (const image of images) {
     if (image.error) verdict.stops.push({ code: codeOf(image.error), index: image.index });
   }
-  const readable = images.filter((image) => !image.error);
-  const recognised = readable.filter((image) => image.disk);
-
   if (report.format === null) {
     verdict.kind = report.problem ? 'not_d88' : 'failed';
     verdict.problem = report.problem ?? { code: 'unread' };
     return verdict;
   }
+  const readable = images.filter((image) => !image.error);
+  const recognised = readable.filter((image) => image.disk);
+  const cut = readable.find((image) => image.cut_short);
+  if (cut) verdict.cutShort = { index: cut.index, disk: cut.disk, held: cut.cut_short.held, size: cut.cut_short.size };
+  verdict.reasons = readable.filter((image) => !image.disk).map((image) => ({
+    index: image.index, name: image.name, reason: image.reason, boot_filler: image.boot_filler, boot_status: image.boot_status,
+  }));
+
   if (recognised.length > 0) {
-    const files = new Map();
+    const chosen = new Map();
     for (const image of recognised) {
       if (!verdict.disks.includes(image.disk)) verdict.disks.push(image.disk);
-      for (const entry of image.cut ?? []) {
-        const earlier = files.get(entry.file);
-        if (written(entry) || !earlier || !written(earlier)) files.set(entry.file, entry);
-      }
+      for (const entry of image.cut ?? []) chosen.set(entry.file, laterEntry(chosen.get(entry.file), entry));
     }
-    verdict.files = [...files.values()];
-    verdict.bad = verdict.files.filter((entry) => !sound(entry));
-    verdict.kind = verdict.bad.length > 0 ? 'damaged' : 'whole';
+    verdict.kind = verdict.cutShort ? 'cut_short' : 'whole';
+    const outputs = new Map((Array.isArray(report.files) ? report.files : []).map((output) => [output.file, output]));
+    verdict.files = [...chosen.values()].map((entry) => ({
+      ...entry, whole: sound(entry) && outputs.get(entry.file)?.whole !== false, kind: verdict.kind,
+    }));
+    verdict.bad = verdict.files.filter((entry) => !entry.whole);
+    if (!verdict.cutShort && verdict.bad.length > 0) {
+      verdict.kind = 'damaged';
+      for (const entry of verdict.files) entry.kind = 'damaged';
+    }
     return verdict;
   }
-  if (readable.length > 0) {
+  if (verdict.cutShort) {
+    verdict.kind = 'cut_short';
+  } else if (readable.length > 0) {
     verdict.kind = 'other_disk';
-    verdict.reasons = readable.map((image) => ({ index: image.index, name: image.name, reason: image.reason }));
   } else {
     verdict.problem = { code: 'unread' };
   }
   return verdict;
+}
+
+// What the page makes of all the files picked together: the files of the
+// set they give as d88cut would leave them in one folder, run on each file
+// in turn (a later file's replaces an earlier one's, unless it writes
+// nothing), and how many files came to each verdict.
+function judgePick(items) {
+  const kinds = { whole: 0, damaged: 0, cut_short: 0, other_disk: 0, not_d88: 0, failed: 0 };
+  const disks = [];
+  const chosen = new Map();
+  let stopped = 0;
+  const judged = items.filter((item) => item.verdict);
+  for (const item of judged) {
+    const verdict = item.verdict;
+    kinds[verdict.kind] += 1;
+    if (verdict.stops.length > 0) stopped += 1;
+    for (const disk of verdict.disks) if (!disks.includes(disk)) disks.push(disk);
+    for (const entry of verdict.files) chosen.set(entry.file, laterEntry(chosen.get(entry.file), entry));
+  }
+  const files = [...chosen.values()];
+  const bad = files.filter((entry) => !entry.whole);
+  return {
+    count: judged.length,
+    kinds,
+    stopped,
+    disks: SET_DISKS.filter((disk) => disks.includes(disk)),
+    missingDisks: disks.length > 0 ? SET_DISKS.filter((disk) => !disks.includes(disk)) : [],
+    files: files.length,
+    badFiles: bad.length,
+    // Why those are not whole: the kinds of the files they came of.
+    badKinds: [...new Set(bad.map((entry) => entry.kind))],
+    single: judged.length === 1 ? { name: judged[0].name, verdict: judged[0].verdict } : null,
+  };
 }
 
 // --- The pick -----------------------------------------------------------
@@ -218,41 +285,10 @@ function objectUrl(bytes) {
 
 // The files of the pick as d88cut would leave them in one folder, run on
 // each file in turn: a later file of a name replaces the earlier.
-function combinedFiles(items) {
+function filesOfPick(items) {
   const files = new Map();
-  const entries = new Map();
-  for (const item of items) {
-    if (!item.verdict) continue;
-    for (const entry of item.verdict.files) {
-      const earlier = entries.get(entry.file);
-      if (written(entry) || !earlier || !written(earlier)) entries.set(entry.file, entry);
-    }
-    for (const file of item.files ?? []) files.set(file.name, file);
-  }
-  return { files: [...files.values()], entries: [...entries.values()] };
-}
-
-function summaryOf(items) {
-  const kinds = { whole: 0, damaged: 0, other_disk: 0, not_d88: 0, failed: 0 };
-  const disks = [];
-  let stopped = 0;
-  const judged = items.filter((item) => item.verdict);
-  for (const item of judged) {
-    kinds[item.verdict.kind] += 1;
-    if (item.verdict.stops.length > 0) stopped += 1;
-    for (const disk of item.verdict.disks) if (!disks.includes(disk)) disks.push(disk);
-  }
-  const { entries } = combinedFiles(items);
-  return {
-    count: judged.length,
-    kinds,
-    stopped,
-    disks: SET_DISKS.filter((disk) => disks.includes(disk)),
-    missingDisks: disks.length > 0 ? SET_DISKS.filter((disk) => !disks.includes(disk)) : [],
-    files: entries.length,
-    badFiles: entries.filter((entry) => !sound(entry)).length,
-    single: judged.length === 1 ? { name: judged[0].name, verdict: judged[0].verdict } : null,
-  };
+  for (const item of items) for (const file of item.files ?? []) files.set(file.name, file);
+  return [...files.values()];
 }
 
 // Reads each file in turn: a zip's entries, each file, each into an item
@@ -281,16 +317,19 @@ async function handleFiles(files) {
     for (const file of files) {
       focusWanted = true;
       try {
-        if (await isZip(file)) {
-          await takeZip(file);
-        } else {
+        if (!(await startsAsZip(file))) {
           await take(file.name, file, file.size);
+        } else {
+          // A file that starts as a zip does but does not read as one is
+          // read as a disk image: a D88 file whose disk name starts so is one.
+          const zipProblem = await takeZip(file);
+          if (zipProblem) await take(file.name, file, file.size, { zipProblem });
         }
       } catch (error) {
         add({ name: file.name, size: file.size, failure: failureOf(error) });
       }
     }
-    pick.combined = combinedFiles(pick.items);
+    pick.combined = { files: filesOfPick(pick.items) };
   } finally {
     // Whatever happened, the page takes the next pick.
     pick.done = true;
@@ -307,9 +346,8 @@ function failureOf(error) {
   return { code: 'page_error', detail: String(error && error.message || error) };
 }
 
-// Whether `file` is a zip, by its first bytes: a disk image whatever its
-// name is read as one.
-async function isZip(file) {
+// Whether `file` starts as a zip does, by its first bytes.
+async function startsAsZip(file) {
   let start;
   try {
     start = new Uint8Array(await file.slice(0, 4).arrayBuffer());
@@ -320,8 +358,10 @@ async function isZip(file) {
 }
 
 // Examines `file` (a File, or bytes unpacked from a zip) and adds its item;
-// returns it.
-async function take(name, file, size, fromZip = false) {
+// returns it, or null for an entry of a zip that is only listed.
+// `zipProblem`: why a file that starts as a zip could not be read as one,
+// which is what the page says of it if the reader takes it for a zip too.
+async function take(name, file, size, { fromZip = false, zipProblem = null } = {}) {
   progress.textContent = words.progress({ name, done: pick.items.length });
   const answer = await examine(name, file);
   let report;
@@ -335,7 +375,7 @@ async function take(name, file, size, fromZip = false) {
   }
   const item = {
     name, size, report, fromZip,
-    lines: shiftJis.decode(answer.lines),
+    lines: answer.lines,
     status: answer.status,
     files: answer.files.map((f) => ({ name: f.name, bytes: f.bytes })),
     reads: answer.reads.count,
@@ -343,17 +383,24 @@ async function take(name, file, size, fromZip = false) {
     memory: answer.memory,
   };
   // In a zip, an entry that neither is named as a disk image nor turns out
-  // to be one is only listed; a file named as a zip that is neither is a
-  // zip that cannot be read.
-  if (judge(item).kind === 'not_d88') {
+  // to be one is only listed. A file named as a zip, or starting as one,
+  // that is neither a zip the page can read nor a disk image is a zip that
+  // cannot be read; another archive gets its own verdict.
+  if (judgeFile(item).kind === 'not_d88') {
+    const archive = codeOf(report.problem) === 'archive' ? report.problem.archive : null;
     if (fromZip && !DISK_NAME.test(name)) return null;
-    if (!fromZip && ZIP_NAME.test(name)) return add({ name, size, failure: { code: 'not_zip' } });
+    if (zipProblem && archive === 'zip') return add({ name, size, failure: zipProblem });
+    if (!fromZip && !archive && ZIP_NAME.test(name)) return add({ name, size, failure: { code: 'not_zip' } });
   }
   return add(item);
 }
 
+// Takes the entries of the zip `zip`, each in turn, by its place in the zip
+// (a name may be anything, or the name of another entry), and returns null;
+// when the zip cannot be read as one, takes nothing and returns why (a
+// failure's code and numbers).
 async function takeZip(zip) {
-  if (zip.size > UNPACK_LIMIT) throw new Failure('zip_too_big', { size: zip.size, limit: UNPACK_LIMIT });
+  if (zip.size > UNPACK_LIMIT) return { code: 'zip_too_big', size: zip.size, limit: UNPACK_LIMIT };
   let bytes;
   try {
     bytes = new Uint8Array(await zip.arrayBuffer());
@@ -365,32 +412,35 @@ async function takeZip(zip) {
     entries = zipFormat.entries(bytes);
   } catch (error) {
     if (!(error instanceof ZipProblem)) throw error;
-    // A zip's start without its end is a zip cut short.
-    const looksLikeZip = ZIP_MAGIC.includes(String.fromCharCode(...bytes.subarray(0, 4)));
-    throw new Failure(error.code === 'not_zip' && !looksLikeZip ? 'not_zip' : 'zip_damaged', {}, error.detail);
+    return { code: 'zip_damaged', detail: error.detail };
   }
-  entries = entries.filter((entry) => !entry.name.endsWith('/') && !entry.name.startsWith('__MACOSX/'));
+  const shownEntries = [...entries.keys()].filter((index) => {
+    const { name } = entries[index];
+    return !name.endsWith('/') && !name.startsWith('__MACOSX/');
+  });
   let shown = 0;
   const others = [];
-  for (const entry of entries) {
+  for (const index of shownEntries) {
+    const entry = entries[index];
     const name = `${zip.name}/${entry.name}`;
     try {
       if (entry.size > UNPACK_LIMIT) throw new Failure('entry_too_big', { size: entry.size, limit: UNPACK_LIMIT });
       const data = zipFormat.unpack(bytes, entry);
-      if (await take(name, data, data.length, true)) shown += 1;
+      if (await take(name, data, data.length, { fromZip: true })) shown += 1;
       else others.push(entry.name);
     } catch (error) {
       add({ name, size: entry.size, failure: failureOf(error) });
       shown += 1;
     }
   }
-  if (shown === 0) throw new Failure('zip_no_disk', { count: entries.length });
+  if (shown === 0) throw new Failure('zip_no_disk', { count: shownEntries.length });
   if (others.length > 0) add({ name: zip.name, others });
+  return null;
 }
 
 function add(item) {
   item.id = pick.items.length;
-  if (!item.others) item.verdict = judge(item);
+  if (!item.others) item.verdict = judgeFile(item);
   pick.items.push(item);
   results.append(sectionFor(item));
   if (item.verdict) followWithFocus(item);
@@ -430,7 +480,7 @@ function renderSummary() {
     allBlock.replaceChildren();
     return;
   }
-  statusRegion.textContent = words.summary(summaryOf(pick.items));
+  statusRegion.textContent = words.summary(judgePick(pick.items));
   const files = pick.combined?.files ?? [];
   if (files.length === 0) {
     allBlock.replaceChildren();
@@ -460,7 +510,7 @@ function sectionFor(item) {
     item.failure = failureOf(error);
     item.report = undefined;
     item.files = [];
-    item.verdict = judge(item);
+    item.verdict = judgeFile(item);
     return itemSection(item);
   }
 }
@@ -515,9 +565,12 @@ function detailsBlock(item, verdict) {
     parts.push(el('p', {}, words.fileFacts({ format: verdict.format, images: verdict.images, size: item.size })));
     const images = Array.isArray(report.images) ? report.images : [];
     if (images.length > 0) parts.push(el('ol', { className: 'images' }, images.map(imageCard)));
-    if (item.lines !== '' || item.files.length > 0 || item.status !== 0) {
+    const lines = item.lines?.[language] ?? '';
+    if (lines !== '' || item.files.length > 0 || item.status !== 0) {
+      // d88cut's lines in the page's language; the disks' own words in them
+      // are Japanese whatever it is.
       parts.push(el('h3', {}, words.linesHeading),
-                 el('pre', { className: 'lines', lang: 'ja' }, item.lines));
+                 el('pre', { className: 'lines', lang: language }, lines));
       if (item.status !== 0) parts.push(el('p', {}, words.exitStatus(item.status)));
     }
   } else if (item.failure?.detail) {
@@ -543,8 +596,8 @@ function imageCard(image) {
     [words.labels.tracks, words.number(image.tracks)],
     [words.labels.where, words.where(image)],
   ];
-  const boot = codeOf(image.boot_status);
-  if (boot && boot !== 'normal') facts.push([words.labels.boot, words.status(image.boot_status)]);
+  const boot = words.boot(image);
+  if (boot) facts.push([words.labels.boot, boot]);
   card.append(el('dl', {}, facts.map(([term, text]) => el('div', {}, el('dt', {}, term), el('dd', {}, text)))));
   const cut = image.cut ?? [];
   if (cut.length > 0) {

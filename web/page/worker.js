@@ -9,29 +9,37 @@ function d88cutWorker(createD88cut) {
   self.fetch = undefined;
   const ready = createD88cut({ pageFiles: new Map() });
 
-  // A message is { id, name, file }: file a File or Blob, read in slices,
-  // or a Uint8Array unpacked from a zip.
+  // A message is { id, name, file, languages }: file a File or Blob, read
+  // in slices, or a Uint8Array unpacked from a zip; d88cut's lines come in
+  // each of the languages, the first with the report and the files. The
+  // file goes to the WebAssembly under a key of the message's (its name may
+  // hold anything, a NUL too); the name only names it, and a NUL, which no
+  // C string holds, shows as U+FFFD.
   self.onmessage = async (event) => {
-    const { id, name, file } = event.data;
+    const { id, name, file, languages } = event.data;
     const module = await ready;
     const reads = { count: 0, bytes: 0 };
     module.onPageRead = (bytes) => { reads.count += 1; reads.bytes += bytes; };
-    module.result = { report: '', lines: new Uint8Array(0), files: [] };
-    module.pageFiles.set(name, file);
+    module.result = { report: '', lines: {}, files: [] };
+    const key = `page-file-${id}`;
+    const shownName = name.replace(/\0/g, '\ufffd');
+    module.pageFiles.set(key, file);
     let status;
     const started = performance.now();
     try {
-      status = module.ccall('ExamineFile', 'number', ['string'], [name]);
+      const [first, ...others] = languages;
+      status = module.ccall('ExamineFile', 'number', ['string', 'string', 'string'], [key, shownName, first]);
+      for (const language of others) module.ccall('CutLines', null, ['string', 'string', 'string'], [key, shownName, language]);
     } catch (error) {
       // The module is not to be trusted after an abort: the page starts a new worker.
       self.postMessage({ id, failure: String(error) });
       return;
     } finally {
-      module.pageFiles.delete(name);
+      module.pageFiles.delete(key);
     }
     const took = performance.now() - started;
     const { report, lines, files } = module.result;
     self.postMessage({ id, status, report, lines, files, reads, took, memory: module.HEAP8.length },
-                     [lines.buffer, ...files.map((f) => f.bytes.buffer)]);
+                     files.map((f) => f.bytes.buffer));
   };
 }

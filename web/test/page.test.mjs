@@ -1,11 +1,13 @@
 // The page in Chromium, as people use it: loaded from a local server, from
 // file://, and as the one file d88cut.html copied alone into an empty
 // folder. What it offers for the demo sample, Disk A and Disk B picked
-// apart or zipped, a raw 2D image picked or zipped, and a damaged dump is
-// what native d88cut writes; what it
-// reports of each image is what native d88info reports; each kind of file
-// gets its own verdict, in Japanese or English; axe-core finds nothing on a
-// desktop or a phone screen; bad input and a file that changes while it is
+// apart or zipped, a raw 2D image picked or zipped, a damaged dump, a dump
+// with the dumping tool's filler, a file cut short and an ImageDisk file is
+// what native d88cut writes, and its lines what native d88cut prints in the
+// page's language; what it reports of each image is what native d88info
+// reports; each kind of file gets its own verdict, in Japanese or English;
+// axe-core finds nothing on a desktop or a phone screen; bad input, zips
+// and files that only start as zips do, and a file that changes while it is
 // read leave the page working. Needs the site (web preset), native d88cut,
 // d88info and d88gen (demo preset), and /usr/bin/chromium; without chromium
 // it skips (exit status 77).
@@ -46,10 +48,10 @@ const shotsDir = process.env.D88CUT_SHOTS_DIR ?? '';
 const d88cut = path.join(nativeDir, 'd88cut', 'd88cut');
 const d88info = path.join(nativeDir, 'd88info', 'd88info');
 const d88gen = path.join(nativeDir, 'd88gen', 'd88gen');
-const shiftJis = new TextDecoder('shift_jis');
 const MIB = 1024 * 1024;
 const HEADER_SIZE = 0x2b0;
 const NAME_SIZE = 17;
+const SECTOR_SIZE = 256;
 const DISK_SIZE_OFFSET = 0x1c;
 const TRACK_TABLE_OFFSET = 0x20;
 const TRACK_ENTRIES = 164;
@@ -69,28 +71,34 @@ function run(program, args, cwd) {
   return result;
 }
 
+// The locale the page's worker runs d88cut in for each of the page's
+// languages: its words in that language, its text in UTF-8.
+const LOCALES = { ja: 'ja_JP.UTF-8', en: 'en_US.UTF-8' };
+
 // What native d88cut prints (standard output and error into one file, as
-// the page shows them: in the C locale, whose lines are the Shift_JIS bytes
-// the page decodes) and writes, run on each of `inputs` in turn in one fresh
-// folder.
-function nativeCut(...inputs) {
+// the page shows them) in `language` and writes, run on each of `inputs` in
+// turn in one fresh folder, each named as the page names a file it is
+// given: by its own name.
+function nativeCutIn(language, ...inputs) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
   const linesPath = path.join(work, `${path.basename(dir)}.lines`);
+  const env = { ...process.env, LC_ALL: LOCALES[language] };
+  delete env.LANGUAGE;
   let status = 0;
   for (const input of inputs) {
+    const name = path.basename(input);
+    fs.symlinkSync(input, path.join(dir, name));
     const lines = fs.openSync(linesPath, 'w');
-    const result = spawnSync(d88cut, [input], {
-      cwd: dir,
-      env: { ...process.env, LC_ALL: 'C' },
-      stdio: ['ignore', lines, lines],
-    });
+    const result = spawnSync(d88cut, [name], { cwd: dir, env, stdio: ['ignore', lines, lines] });
     fs.closeSync(lines);
+    fs.unlinkSync(path.join(dir, name));
     assert.equal(result.error, undefined, 'd88cut ran');
     status = result.status;
   }
   const files = new Map(fs.readdirSync(dir).sort().map((name) => [name, fs.readFileSync(path.join(dir, name))]));
-  return { lines: shiftJis.decode(fs.readFileSync(linesPath)), status, files };
+  return { lines: fs.readFileSync(linesPath, 'utf8'), status, files };
 }
+const nativeCut = (...inputs) => nativeCutIn('en', ...inputs);
 
 // Native d88info's JSON document of `input`: its one file.
 const nativeJson = (input) => JSON.parse(run(d88info, ['--json', input]).stdout.toString()).files[0];
@@ -130,6 +138,27 @@ const other = Buffer.from(sample);
 for (const image of imageOffsets(other)) other.fill(0xe5, firstSectorData(other, image, 0), firstSectorData(other, image, 0) + 256);
 fs.writeFileSync(at('other.d88'), other);
 fs.writeFileSync(at('notes.txt'), 'not a disk image\n');
+// The sample with the first sector record of track 23 (sector 1, of MAIN)
+// holding the text a dumping tool writes in place of a sector it could not
+// read, and with Disk A's boot sector holding it; the sample cut short
+// inside Disk B, as a download that stopped early leaves it; Disk A as an
+// ImageDisk file.
+function withFiller(image, track) {
+  const bytes = Buffer.from(sample);
+  const start = firstSectorData(bytes, image, track);
+  for (let at = start; at < start + SECTOR_SIZE; at += 16) bytes.write('-=[BAD SECTOR]=-', at, 'latin1');
+  return bytes;
+}
+fs.writeFileSync(at('filler.d88'), withFiller(0, 23));
+fs.writeFileSync(at('boot-filler.d88'), withFiller(0, 0));
+const CUT_SHORT_SIZE = 500000;
+fs.writeFileSync(at('cut-short.d88'), sample.subarray(0, CUT_SHORT_SIZE));
+run(d88gen, ['imd', at('A.imd'), 'A']);
+// The sample under disk names that start as a zip does; an LZH archive.
+const zipNamed = Buffer.from(sample);
+zipNamed.write('PK\x03\x04', 0, 'latin1');
+fs.writeFileSync(at('zip-named.d88'), zipNamed);
+fs.writeFileSync(at('disks.lzh'), Buffer.concat([Buffer.from([0x20, 0x00]), Buffer.from('-lh5-', 'latin1'), Buffer.alloc(2000)]));
 // The same disks with names that must show as text: Japanese in Shift_JIS
 // ("テスト") and markup.
 const named = Buffer.from(sample);
@@ -485,21 +514,27 @@ test('Disk A and Disk B as two files, and in one zip, give one zip of the six fi
   await page.done();
 });
 
-test('a zip with two entries of one name gives each its report; Shift_JIS names read', async () => {
+test('a zip\'s entries are taken by their place in it: two of one name, one named with a NUL byte; Shift_JIS names read', async () => {
   // "ディスク.d88" in Shift_JIS.
   const shiftJisName = Buffer.concat([Buffer.from([0x83, 0x66, 0x83, 0x42, 0x83, 0x58, 0x83, 0x4e]), Buffer.from('.d88')]);
+  const nulName = Buffer.from('cut\0short.d88', 'latin1');
   fs.writeFileSync(at('twice.zip'), storedZip([['disk.d88', diskB], ['readme.txt', Buffer.from('hello\n')],
-                                               ['disk.d88', diskA], [shiftJisName, other]]));
+                                               ['disk.d88', diskA], [shiftJisName, other],
+                                               [nulName, sample.subarray(0, CUT_SHORT_SIZE)]]));
   const page = await openPage(origins.server);
   await pick(page, at('twice.zip'));
   const sections = page.locator('section.file');
   assert.deepEqual(await sections.locator('h2').allTextContents(),
-                   ['twice.zip/disk.d88', 'twice.zip/disk.d88', 'twice.zip/ディスク.d88', 'twice.zip']);
-  assert.deepEqual(await kinds(page), ['whole', 'whole', 'other_disk', undefined]);
+                   ['twice.zip/disk.d88', 'twice.zip/disk.d88', 'twice.zip/ディスク.d88', 'twice.zip/cut\0short.d88', 'twice.zip']);
+  assert.deepEqual(await kinds(page), ['whole', 'whole', 'other_disk', 'cut_short', undefined]);
   assert.deepEqual(await sections.locator('li.image dl div:first-child dd').allTextContents(),
-                   ['Disk B', 'Disk A', 'not Disk A or B: no mark of the set', 'not Disk A or B: no mark of the set']);
-  assert.match(await sections.nth(3).textContent(), /not disk images: readme\.txt\.$/);
-  assertSameFiles(await allFiles(page), nativeCut(at('B.d88'), at('A.d88')).files, 'both');
+                   ['Disk B', 'Disk A', 'not Disk A or B: no mark of the set', 'not Disk A or B: no mark of the set',
+                    'Disk A', 'Disk B']);
+  assert.match(await sections.nth(4).textContent(), /not disk images: readme\.txt\.$/);
+  // d88cut names the entry as the page does, its NUL as U+FFFD.
+  assert.match(await sections.nth(3).locator('pre.lines').textContent(),
+               /^d88cut: twice\.zip\/cut\ufffdshort\.d88: the file is cut short: it ends inside image #1 \(Disk B\)$/m);
+  assertSameFiles(await allFiles(page), nativeCut(at('B.d88'), at('A.d88'), at('cut-short.d88')).files, 'all');
   await page.done();
 });
 
@@ -538,13 +573,18 @@ test('the page in Japanese and in English: from the browser\'s languages, by the
   await expectOwnWords(page, 'ja');
   assert.equal(await page.locator('label[for="pick"]').textContent(), 'ディスクイメージを選ぶ…');
   assert.match(await headline(sectionOf(page, 'sample.d88')), /^Disk A と Disk B の 6 ファイルすべてを、欠けなく取り出せました。/);
-  // d88cut's lines as d88cut prints them, whatever the language.
-  const lines = await page.locator('pre.lines').first().textContent();
+  // d88cut's lines as d88cut prints them in the page's language, and in
+  // the other one once the person switches to it.
+  const lines = () => sectionOf(page, 'damaged.d88').locator('pre.lines').textContent();
+  const japanese = nativeCutIn('ja', at('damaged.d88')).lines;
+  assert.match(japanese, /^d88cut: OP: 1792 バイトのうち 768 バイトしか読めませんでした$/m);
+  assert.equal(await lines(), japanese);
   await page.click('button[lang="en"]');
   assert.equal(await page.getAttribute('html', 'lang'), 'en');
   assert.equal(await page.getAttribute('button[lang="en"]', 'aria-pressed'), 'true');
   await expectOwnWords(page, 'en');
-  assert.equal(await page.locator('pre.lines').first().textContent(), lines);
+  assert.equal(await lines(), nativeCut(at('damaged.d88')).lines);
+  assert.match(await lines(), /^d88cut: OP: only 768 of 1792 bytes could be read$/m);
   assert.match(await headline(sectionOf(page, 'sample.d88')), /^All 6 files of Disk A and Disk B are whole\./);
   // Remembered over the browser's language.
   await page.reload();
@@ -573,8 +613,8 @@ async function expectOwnWords(page, language) {
   });
   const own = text
       .replace(/[“「][^”」]*[”」]/g, '')
-      .replace(/\b(d88cut|d88info|Disk [AB]|D88|zip|CRC|ID|[KMG]iB|0x[0-9A-F]+|DRIVER|MAIN|OP|ED|PLANET|DEMO2)\b/g, '')
-      .replace(/[\w-]*\.(d88|d77|d68|1dd|zip|txt)\b/g, '');
+      .replace(/\b(d88cut|d88info|Disk [AB]|D88|ImageDisk|zip|LZH|CAB|7z|RAR|CRC|ID|[KMG]iB|0x[0-9A-F]+|DRIVER|MAIN|OP|ED|PLANET|DEMO2)\b/g, '')
+      .replace(/[\w-]*\.(d88|d77|88d|d68|1dd|2d|imd|zip|txt)\b/g, '');
   if (language === 'ja') {
     assert.doesNotMatch(own, /[A-Za-z]{2,}/, own.match(/.{0,30}[A-Za-z]{2,}.{0,30}/)?.[0]);
   } else {
@@ -757,6 +797,60 @@ test('a damaged dump: its bad, short and missing sectors as native d88info finds
   await page.done();
 });
 
+test('a sector the dumping tool could not read, a file cut short, an ImageDisk file: each its verdict, native d88cut\'s lines and files, native d88info\'s report', async () => {
+  const cases = [
+    // A sector of filler is no sound sector, though the file is full length.
+    ['filler.d88', 'damaged', [
+      /^Disk A and Disk B were found, but the dump is damaged: 1 of the 6 files is not whole\./,
+      /^MAIN is full length, but the dumping tool could not read track 23, sector 1 and put its filler text there instead: those bytes are not the disk's\.$/m,
+      /What to do: dump the disk again/,
+    ], /MAIN は長さは揃っていますが、吸い出しツールがトラック 23 セクタ 1 を読めず、代わりの文字列を書き込んでいます。その部分はディスクのデータではありません。/],
+    // Get it again, not dump it again.
+    ['cut-short.d88', 'cut_short', [
+      /^This file is cut short: it ends inside image #1 \(Disk B\), with only 151,152 of its 348,848 bytes\. 2 of the 6 files of Disk A and Disk B are not whole\./,
+      /^PLANET could not be cut at all: tracks 45 \(sectors 14–16\) and 46 \(sectors 1–5\) are missing from the image\.$/m,
+      /What to do: most likely a download or copy of the file stopped early\. Get it again/,
+    ], /^このファイルは途中で切れています。イメージ #1（Disk B）の 348,848 バイトのうち、151,152 バイトしか入っていません。/],
+    ['A.imd', 'whole', [/^Disk A: all 4 of its files are whole\./], /^Disk A です。4 ファイルすべてを、欠けなく取り出せました。/],
+    // Disk B's files are whole; of the image that is no disk of the set, the
+    // page says that its boot sector could not be read.
+    ['boot-filler.d88', 'whole', [
+      /^Disk B: all 2 of its files are whole\./,
+      /^Image #0 \(“SAMPLE A”\): the dumping tool could not read its boot sector \(it holds the tool's filler text\), so which disk it is cannot be told\.$/m,
+      /If an image whose boot sector could not be read should be Disk A or Disk B, dump that disk again\./,
+    ], /イメージ #0「SAMPLE A」は、吸い出しツールがブートセクタを読めず、代わりの文字列が入っています。/],
+  ];
+  for (const [name, kind, sentences, japanese] of cases) {
+    const page = await openPage(origins.server);
+    await pick(page, at(name));
+    const section = sectionOf(page, name);
+    assert.equal(await section.getAttribute('data-kind'), kind, name);
+    const said = await verdictText(section);
+    for (const sentence of sentences) assert.match(said, sentence, name);
+    if (kind === 'cut_short') assert.doesNotMatch(said, /dump the disk again/);
+    await expectNativeReport(page, name, at(name));
+    await expectNativeCut(page, name, at(name));
+    await page.click('button[lang="ja"]');
+    assert.match(await verdictText(section), japanese, name);
+    if (kind === 'cut_short') assert.doesNotMatch(await verdictText(section), /もう一度吸い出して/);
+    await page.done();
+  }
+  // The three together: each file from the last that writes it, as d88cut
+  // leaves them in one folder, and the summary of them all.
+  const page = await openPage(origins.server);
+  await pick(page, at('cut-short.d88'), at('filler.d88'));
+  assert.equal(await page.locator('#status').textContent(),
+               '1 of the 6 files of Disk A and Disk B is not whole: the dump is damaged. ' +
+               '2 files read: 1 damaged, 1 cut short. 1 file is cut short: get it again.');
+  await pick(page, at('filler.d88'), at('cut-short.d88'), at('A.imd'));
+  assert.equal(await page.locator('#status').textContent(),
+               'All 6 files of Disk A and Disk B are whole. 3 files read: 1 whole, 1 damaged, 1 cut short. ' +
+               '1 file is cut short: get it again.');
+  assertSameFiles(await allFiles(page), nativeCut(at('filler.d88'), at('cut-short.d88'), at('A.imd')).files, 'all three');
+  assert.equal(await sectionOf(page, 'A.imd').locator('details p').first().textContent(), 'ImageDisk file: 330,691 bytes, 1 image.');
+  await page.done();
+});
+
 test('the corpus: each image recognised or not as native d88info says', { skip: !fs.existsSync(corpusDir) && 'no corpus' }, async () => {
   const images = fs.readdirSync(corpusDir).filter((name) => /\.(d88|d77)$/i.test(name)).sort();
   const page = await openPage(origins.file);
@@ -789,7 +883,7 @@ test('bad input gets its verdict, and the page goes on to the next file', async 
   const cases = [
     ['notes.txt', 'not_d88', /^This is not a D88 disk image\.\nIt holds only 17 bytes, too few for a D88 header\./],
     ['manual.d88', 'not_d88', /^This is not a D88 disk image\.\nIts header's write-protect byte is 0x20, which no D88 header holds\./],
-    ['cut.d88', 'not_d88', /^This is not a D88 disk image, or it is cut short\.\nIts header says the disk is 348,848 bytes, but the file holds only 200,000 bytes\./],
+    ['cut.d88', 'cut_short', /^This file is cut short: it ends inside image #0 \(Disk A\), with only 200,000 of its 348,848 bytes\. The 4 files of Disk A in it are whole\./],
     ['empty.d88', 'not_d88', /^This is not a D88 disk image\.\nThe file is empty\./],
     ['texts.zip', 'failed', /^The one file in this zip is not a disk image\./],
     ['cut.zip', 'failed', /^This zip file is damaged or cut short: its list of files cannot be read\./],
@@ -798,6 +892,9 @@ test('bad input gets its verdict, and the page goes on to the next file', async 
     ['huge.zip', 'failed', /^This zip file is 5\.0 GiB: the page reads zip files of at most 256\.0 MiB\./],
     ['disks.zip', 'whole', /^All 6 files of Disk A and Disk B are whole\./],
     ['notes.zip', 'failed', /^This file is named as a zip file, but it is not one that can be read\./],
+    // It starts as a zip does, but is a D88 file.
+    ['zip-named.d88', 'whole', /^All 6 files of Disk A and Disk B are whole\./],
+    ['disks.lzh', 'not_d88', /^This is an LZH archive, not a disk image: the page does not unpack it\.\nUnpack it first on your computer, then choose the disk images in it\./],
   ];
   const page = await openPage(origins.server);
   for (const [name, kind, sentence] of cases) {
@@ -808,6 +905,11 @@ test('bad input gets its verdict, and the page goes on to the next file', async 
   await pick(page, at('sample.d88'));
   assert.deepEqual(await kinds(page), ['whole']);
   await page.done();
+  // What the D88 file that starts as a zip does gives is what d88cut gives.
+  const second = await openPage(origins.server);
+  await pick(second, at('zip-named.d88'));
+  await expectNativeCut(second, 'zip-named.d88', at('zip-named.d88'));
+  await second.done();
 });
 
 test('a 256 MiB image is read in a few slices, not copied into WebAssembly memory', async () => {
@@ -871,7 +973,7 @@ test('figures: the demo sample with the CPU slowed four times; screenshots in Ja
   if (!shotsDir) return;
 
   const shots = [];
-  for (const file of ['sample.d88', 'damaged.d88', 'other.d88', 'notes.txt']) {
+  for (const file of ['sample.d88', 'damaged.d88', 'cut-short.d88', 'other.d88', 'notes.txt']) {
     const phone = await openPage(origins.server, { locale: 'ja-JP', screen: PHONE });
     await pick(phone, at(file));
     const kind = await phone.getAttribute('section.file', 'data-kind');

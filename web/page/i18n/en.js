@@ -39,19 +39,77 @@
       case 'missing': return `${where(stop)} is missing from the image`;
       case 'short': return `${where(stop)} holds only ${number(stop.bytes)} of its ${bytes(stop.sector_size)}`;
       case 'bad': return `the drive that made the dump could not read ${where(stop)} (${statusName(stop.status)})`;
+      case 'filler': return `the dumping tool could not read ${where(stop)} and put its filler text there instead`;
       case 'read_error': return `your file could not be read at ${where(stop)}`;
       default: return `${where(stop)}: ${code(stop.why)}`;
     }
   }
 
+  // Sector numbers with runs of them as ranges: "1, 3 and 14–16".
+  function sectorNumbers(numbers) {
+    const runs = [];
+    for (const n of numbers) {
+      const last = runs[runs.length - 1];
+      if (last && n === last[1] + 1) last[1] = n;
+      else runs.push([n, n]);
+    }
+    return list(runs.flatMap(([first, end]) => (first === end ? [`${first}`] : end === first + 1 ? [`${first}`, `${end}`] : [`${first}–${end}`])));
+  }
+  // Sectors by track: "track 45, sectors 14–16", "tracks 45 (sectors
+  // 14–16) and 46 (sector 1)"; the first few tracks.
+  const TRACKS_SHOWN = 4;
+  function places(sectors) {
+    const tracks = [];
+    for (const s of sectors) {
+      const track = tracks.find((t) => t.track === s.track);
+      if (track) track.sectors.push(s.sector);
+      else tracks.push({ track: s.track, sectors: [s.sector] });
+    }
+    const numbers = (t) => `${t.sectors.length === 1 ? 'sector' : 'sectors'} ${sectorNumbers(t.sectors)}`;
+    if (tracks.length === 1) return `track ${tracks[0].track}, ${numbers(tracks[0])}`;
+    const shown = tracks.slice(0, TRACKS_SHOWN).map((t) => `${t.track} (${numbers(t)})`);
+    if (tracks.length > TRACKS_SHOWN) shown.push(plural(tracks.length - TRACKS_SHOWN, 'more track', 'more tracks'));
+    return `tracks ${list(shown)}`;
+  }
+  // The sectors of a file's run that were not read soundly, those of one
+  // kind together.
+  const SECTORS_SHOWN = 4;
+  function sectorsClause(sectors) {
+    const groups = [];
+    for (const sector of sectors) {
+      const why = code(sector.why);
+      const group = groups.find((g) => g.why === why);
+      if (group) group.sectors.push(sector);
+      else groups.push({ why, sectors: [sector] });
+    }
+    return groups.map(({ why, sectors: group }) => {
+      if (group.length === 1) return stopClause(group[0]);
+      const more = group.length > SECTORS_SHOWN ? [plural(group.length - SECTORS_SHOWN, 'more sector', 'more sectors')] : [];
+      switch (why) {
+        case 'missing': return `${places(group)} are missing from the image`;
+        case 'filler': return `the dumping tool could not read ${places(group)} and put its filler text there instead`;
+        case 'read_error': return `your file could not be read at ${places(group)}`;
+        case 'bad': return `the drive that made the dump could not read ${list([
+          ...group.slice(0, SECTORS_SHOWN).map((s) => `${where(s)} (${statusName(s.status)})`), ...more])}`;
+        default: return [...group.slice(0, SECTORS_SHOWN).map(stopClause), ...more].join('; ');
+      }
+    }).join('; ');
+  }
+
   function badFile(entry) {
-    const because = entry.stop ? `: ${stopClause(entry.stop)}` : '';
+    const sectors = entry.unsound?.length > 0 ? entry.unsound : entry.stop ? [entry.stop] : [];
+    const because = sectors.length > 0 ? `: ${sectorsClause(sectors)}` : '';
     if (entry.got <= 0 || code(entry.stop?.why) === 'read_error') return `${entry.file} could not be cut at all${because}.`;
     if (entry.got < entry.size) {
       return `${entry.file} is incomplete, ${number(entry.got)} of ${bytes(entry.size)}${because}.`;
     }
-    return `${entry.file} is full length, but ${stopClause(entry.stop)}: those bytes may be wrong.`;
+    const fillerOnly = sectors.every((s) => code(s.why) === 'filler');
+    return `${entry.file} is full length, but ${sectorsClause(sectors)}: ${fillerOnly ? 'those bytes are not the disk\'s' : 'those bytes may be wrong'}.`;
   }
+  // Whether the files' runs met sectors the dump itself could not read, as
+  // opposed to ones a file cut short lacks.
+  const unreadByDump = (entries) => entries.some((entry) => (entry.unsound ?? (entry.stop ? [entry.stop] : []))
+      .some((s) => ['bad', 'filler'].includes(code(s.why))));
 
   function imageLabel(image) {
     return image.name ? `Image #${image.index} (“${image.name}”)` : `Image #${image.index}`;
@@ -63,16 +121,25 @@
     short_boot_sector: (r, image) => `${imageLabel(image)} has a boot sector of only ${bytes(r.bytes)}, too few to tell which disk it is.`,
     boot_sector_size: (r, image) => `${imageLabel(image)} has a boot sector of ${bytes(r.bytes)}, not the size of this set's disks.`,
   };
-  const reasonSentence = (image) => (reasons[code(image.reason)]
-      ?? ((r) => `${imageLabel(image)} is not Disk A or Disk B (${code(r)}).`))(image.reason ?? {}, image);
+  function reasonSentence(image) {
+    if (image.boot_filler) {
+      return `${imageLabel(image)}: the dumping tool could not read its boot sector (it holds the tool's filler text), so which disk it is cannot be told.`;
+    }
+    if (image.boot_status) {
+      return `${imageLabel(image)}: the drive that made the dump could not read its boot sector (${statusName(image.boot_status)}), so which disk it is cannot be told.`;
+    }
+    return (reasons[code(image.reason)] ?? ((r) => `${imageLabel(image)} is not Disk A or Disk B (${code(r)}).`))(image.reason ?? {}, image);
+  }
+  const OTHER_IMAGE_TODO = 'If an image whose boot sector could not be read should be Disk A or Disk B, dump that disk again.';
   // Reasons that point at a damaged dump rather than another disk.
-  const damagedBoot = (image) => ['no_boot_sector', 'short_boot_sector'].includes(code(image.reason));
+  const damagedBoot = (image) => Boolean(image.boot_filler || image.boot_status)
+      || ['no_boot_sector', 'short_boot_sector'].includes(code(image.reason));
 
   const notD88 = {
     empty: () => 'The file is empty.',
     no_header: (p) => `It holds only ${bytes(p.file_size)}, too few for a D88 header.`,
     disk_size_below_header: (p) => `Its header gives a disk size of ${bytes(p.disk_size)}, too small for any disk.`,
-    disk_size_past_end: (p) => `Its header says the disk is ${bytes(p.disk_size)}, but the file holds only ${bytes(p.file_size)}.`,
+    disk_size_past_reach: (p) => `Its header gives a disk size of ${bytes(p.disk_size)}, more than any disk image holds.`,
     bad_write_protect: (p) => `Its header's write-protect byte is ${hex(p.byte)}, which no D88 header holds.`,
     bad_track_offset: (p) => `Its track table puts track ${p.track} at byte ${number(p.track_offset)}, outside the disk of ${bytes(p.disk_size)}.`,
   };
@@ -109,9 +176,12 @@
     header_unreadable: (s) => `The header of image #${s.index} could not be read again, so the image is not shown.`,
   };
 
+  const archiveNames = { zip: 'a zip file', lzh: 'an LZH archive', cab: 'a CAB archive', '7z': 'a 7z archive', rar: 'a RAR archive' };
+
   const kindNames = {
     whole: (n) => `${number(n)} whole`,
     damaged: (n) => `${number(n)} damaged`,
+    cut_short: (n) => `${number(n)} cut short`,
     other_disk: (n) => `${number(n)} of ${n === 1 ? 'another disk' : 'other disks'}`,
     not_d88: (n) => `${number(n)} not ${n === 1 ? 'a D88 file' : 'D88 files'}`,
     failed: (n) => `${number(n)} could not be read`,
@@ -123,15 +193,30 @@
         return {
           headline: v.disks.length > 1 ? `All ${number(v.files.length)} files of ${disks(v.disks)} are whole.`
               : `${disks(v.disks)}: ${v.files.length === 1 ? 'its one file is' : `all ${number(v.files.length)} of its files are`} whole.`,
-          points: [],
-          todo: 'Download them below.',
+          points: v.reasons.filter(damagedBoot).map(reasonSentence),
+          todo: `Download them below.${v.reasons.some(damagedBoot) ? ` ${OTHER_IMAGE_TODO}` : ''}`,
         };
       case 'damaged':
         return {
           headline: `${disks(v.disks)} ${v.disks.length > 1 ? 'were' : 'was'} found, but the dump is damaged: ${number(v.bad.length)} of the ${plural(v.files.length, 'file', 'files')} ${v.bad.length === 1 ? 'is' : 'are'} not whole.`,
-          points: v.bad.map(badFile),
+          points: [...v.bad.map(badFile), ...v.reasons.filter(damagedBoot).map(reasonSentence)],
           todo: 'What to do: dump the disk again, with another drive or after cleaning the drive\'s heads if you can; another dump may give sound bytes. Meanwhile the files below hold what this dump has; an incomplete file ends where reading stopped.',
         };
+      case 'cut_short': {
+        const c = v.cutShort;
+        const image = c.disk ? `image #${c.index} (Disk ${c.disk})` : `image #${c.index}`;
+        let files = '';
+        if (v.files.length > 0) {
+          files = v.bad.length === 0 ? ` The ${plural(v.files.length, 'file', 'files')} of ${disks(v.disks)} in it ${v.files.length === 1 ? 'is' : 'are'} whole.`
+              : ` ${number(v.bad.length)} of the ${plural(v.files.length, 'file', 'files')} of ${disks(v.disks)} ${v.bad.length === 1 ? 'is' : 'are'} not whole.`;
+        }
+        return {
+          headline: `This file is cut short: it ends inside ${image}, with only ${number(c.held)} of its ${bytes(c.size)}.${files}`,
+          points: [...v.bad.map(badFile), ...v.reasons.slice(0, 3).map(reasonSentence)],
+          todo: 'What to do: most likely a download or copy of the file stopped early. Get it again: download or copy it once more from where it came from; the disk need not be dumped again for this. Meanwhile the files below hold what this part of it has.'
+              + (unreadByDump(v.bad) ? ' Sectors the dump itself could not read are another matter: for those, dump the disk again.' : ''),
+        };
+      }
       case 'other_disk': {
         const shown = v.reasons.slice(0, 3).map(reasonSentence);
         if (v.reasons.length > 3) shown.push(`And ${plural(v.reasons.length - 3, 'more image', 'more images')} of other disks (see the details).`);
@@ -144,13 +229,20 @@
         };
       }
       case 'not_d88': {
-        const cutShort = code(v.problem) === 'disk_size_past_end';
+        if (code(v.problem) === 'archive') {
+          const archive = code(v.problem.archive);
+          return {
+            headline: `This is ${archiveNames[archive] ?? `an archive (${archive})`}, not a disk image: the page does not unpack it.`,
+            points: [],
+            todo: archive === 'zip' ? 'Unpack it first, or choose it by itself: the page unpacks a zip file you choose, but not one inside another.'
+                : 'Unpack it first on your computer, then choose the disk images in it.',
+          };
+        }
         const why = notD88[code(v.problem)];
         return {
-          headline: cutShort ? 'This is not a D88 disk image, or it is cut short.' : 'This is not a D88 disk image.',
+          headline: 'This is not a D88 disk image.',
           points: [why ? why(v.problem) : `The reader does not take it as a D88 file (${code(v.problem)}).`],
-          todo: cutShort ? 'If it is a D88 file, it was cut short, by an unfinished download for example: download or copy it again.'
-              : 'Choose a D88 file (.d88, .d77, .d68, .1dd) or a raw 2D image (.2d), or a zip file that holds one.',
+          todo: 'Choose a D88 file (.d88, .d77, .88d, .d68, .1dd), a raw 2D image (.2d) or an ImageDisk file (.imd), or a zip file that holds one.',
         };
       }
       default: {
@@ -164,14 +256,17 @@
 
   function summary(s) {
     // One file that gave nothing: its verdict says it all.
-    if (s.single && !['whole', 'damaged'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
+    if (s.single && !['whole', 'damaged', 'cut_short'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
     const sentences = [];
+    const cutShort = s.kinds.cut_short;
     if (s.disks.length === 0) {
       sentences.push('No image of Disk A or Disk B was found: nothing was cut.');
     } else if (s.badFiles === 0) {
       sentences.push(`All ${number(s.files)} files of ${disks(s.disks)} are whole.`);
     } else {
-      sentences.push(`${number(s.badFiles)} of the ${number(s.files)} files of ${disks(s.disks)} ${s.badFiles === 1 ? 'is' : 'are'} not whole: the dump is damaged.`);
+      // Of files cut short, the sentence below says it.
+      const damaged = s.badKinds.includes('damaged');
+      sentences.push(`${number(s.badFiles)} of the ${number(s.files)} files of ${disks(s.disks)} ${s.badFiles === 1 ? 'is' : 'are'} not whole${damaged ? ': the dump is damaged' : ''}.`);
     }
     if (s.missingDisks.length > 0) {
       sentences.push(`${disks(s.missingDisks)} ${s.missingDisks.length === 1 ? 'was' : 'were'} not among the chosen files: choose ${s.missingDisks.length === 1 ? 'its image' : 'their images'} too to get every file.`);
@@ -179,6 +274,10 @@
     if (!s.single) {
       const kinds = Object.entries(s.kinds).filter(([, n]) => n > 0).map(([kind, n]) => kindNames[kind](n));
       sentences.push(`${plural(s.count, 'file', 'files')} read: ${kinds.join(', ')}.`);
+    }
+    if (cutShort > 0) {
+      sentences.push(s.single ? 'The file is cut short: get it again.'
+          : `${plural(cutShort, 'file is', 'files are')} cut short: get ${cutShort === 1 ? 'it' : 'them'} again.`);
     }
     if (s.stopped > 0) sentences.push(s.single ? 'It could not be read to the end.' : `${plural(s.stopped, 'file', 'files')} could not be read to the end.`);
     return sentences.join(' ');
@@ -191,14 +290,14 @@
     boot_sector_size: (r) => `boot sector of ${bytes(r.bytes)}`,
   };
   const mediaNames = { '2d': '2D', '2dd': '2DD', '2hd': '2HD' };
-  const formats = { d88: 'D88 file', raw_2d: 'raw 2D image' };
+  const formats = { d88: 'D88 file', raw_2d: 'raw 2D image', imd: 'ImageDisk file' };
 
   (self.d88cutText ??= {}).en = {
     title: 'd88cut: the files of the two-disk set from its D88 images',
     intro: 'Cuts the six files of the two-disk set out of your D88 disk images, as the d88cut program does, and tells you whether each dump is sound.',
     private: 'Your files stay on your device: this page reads them here and sends nothing anywhere. It works offline too.',
     pick: 'Choose disk images…',
-    pickHint: 'D88 files (.d88, .d77, .d68, .1dd, any name), raw 2D images (.2d) or zip files that hold them. You can choose Disk A and Disk B together.',
+    pickHint: 'D88 files (.d88, .d77, .88d, .d68, .1dd, any name), raw 2D images (.2d), ImageDisk files (.imd) or zip files that hold them. You can choose Disk A and Disk B together.',
     drop: 'Or drop them anywhere on this page.',
     busy: 'Still reading the files chosen before: choose these again once it is done.',
     reading: (count) => `Reading ${plural(count, 'file', 'files')}…`,
@@ -225,8 +324,13 @@
     recognition: (image) => (image.disk ? `Disk ${image.disk}`
         : `not Disk A or B: ${(recognitions[code(image.reason)] ?? (() => String(code(image.reason))))(image.reason ?? {})}`),
     media: (image) => `${mediaNames[code(image.media)] ?? `other (${hex(image.media?.byte)})`}${image.write_protected ? ', write-protected' : ''}`,
-    where: (image) => `from byte ${number(image.offset)}, ${bytes(image.size)}`,
-    status: (status) => `${statusName(status)} (${hex(status.byte)})`,
-    cutEntry: (entry) => `${entry.file}: ${number(entry.got)} of ${bytes(entry.size)}${entry.stop ? `; ${stopClause(entry.stop)}` : ''}`,
+    where: (image) => `from byte ${number(image.offset)}, ${bytes(image.size)}`
+        + (image.cut_short ? `; the file ends after ${number(image.cut_short.held)} of them` : ''),
+    boot: (image) => [
+      image.boot_status ? `${statusName(image.boot_status)} (${hex(image.boot_status.byte)})` : '',
+      image.boot_filler ? 'not read by the dumping tool (its filler text)' : '',
+    ].filter(Boolean).join('; '),
+    cutEntry: (entry) => `${entry.file}: ${number(entry.got)} of ${bytes(entry.size)}${entry.stop ? `; ${stopClause(entry.stop)}` : ''}`
+        + (entry.unsound?.length > 1 ? `; ${plural(entry.unsound.length - 1, 'more sector', 'more sectors')} not read soundly` : ''),
   };
 })();

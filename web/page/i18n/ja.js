@@ -36,19 +36,72 @@
       case 'missing': return `${where(stop)} がイメージにありません`;
       case 'short': return `${where(stop)} は ${bytes(stop.sector_size)}のうち ${bytes(stop.bytes)}しかありません`;
       case 'bad': return `吸い出したドライブが${where(stop)} を正しく読めませんでした（${statusName(stop.status)}）`;
+      case 'filler': return `吸い出しツールが${where(stop)} を読めず、代わりの文字列を書き込んでいます`;
       case 'read_error': return `${where(stop)} でファイルを読めませんでした`;
       default: return `${where(stop)}: ${code(stop.why)}`;
     }
   }
 
+  // セクタ番号。続く番号は範囲で「1、3、14〜16」。
+  function sectorNumbers(numbers) {
+    const runs = [];
+    for (const n of numbers) {
+      const last = runs[runs.length - 1];
+      if (last && n === last[1] + 1) last[1] = n;
+      else runs.push([n, n]);
+    }
+    return runs.flatMap(([first, end]) => (first === end ? [`${first}`] : end === first + 1 ? [`${first}`, `${end}`] : [`${first}〜${end}`])).join('、');
+  }
+  // トラックごとのセクタ。「トラック 45 セクタ 14〜16、トラック 46 セクタ 1」。最初のいくつかのトラックまで。
+  const TRACKS_SHOWN = 4;
+  function places(sectors) {
+    const tracks = [];
+    for (const s of sectors) {
+      const track = tracks.find((t) => t.track === s.track);
+      if (track) track.sectors.push(s.sector);
+      else tracks.push({ track: s.track, sectors: [s.sector] });
+    }
+    const shown = tracks.slice(0, TRACKS_SHOWN).map((t) => `トラック ${t.track} セクタ ${sectorNumbers(t.sectors)}`);
+    if (tracks.length > TRACKS_SHOWN) shown.push(`ほか ${number(tracks.length - TRACKS_SHOWN)} トラック`);
+    return shown.join('、');
+  }
+  // ファイルの中で正しく読めなかったセクタ。同じ理由のものをまとめて。
+  const SECTORS_SHOWN = 4;
+  function sectorsClause(sectors) {
+    const groups = [];
+    for (const sector of sectors) {
+      const why = code(sector.why);
+      const group = groups.find((g) => g.why === why);
+      if (group) group.sectors.push(sector);
+      else groups.push({ why, sectors: [sector] });
+    }
+    return groups.map(({ why, sectors: group }) => {
+      if (group.length === 1) return stopClause(group[0]);
+      const more = group.length > SECTORS_SHOWN ? [`ほか ${number(group.length - SECTORS_SHOWN)} セクタ`] : [];
+      switch (why) {
+        case 'missing': return `${places(group)} がイメージにありません`;
+        case 'filler': return `吸い出しツールが${places(group)} を読めず、代わりの文字列を書き込んでいます`;
+        case 'read_error': return `${places(group)} でファイルを読めませんでした`;
+        case 'bad': return `吸い出したドライブが${[
+          ...group.slice(0, SECTORS_SHOWN).map((s) => `${where(s)}（${statusName(s.status)}）`), ...more].join('、')}を正しく読めませんでした`;
+        default: return [...group.slice(0, SECTORS_SHOWN).map(stopClause), ...more].join('。');
+      }
+    }).join('。');
+  }
+
   function badFile(entry) {
-    const because = entry.stop ? `${stopClause(entry.stop)}。` : '';
+    const sectors = entry.unsound?.length > 0 ? entry.unsound : entry.stop ? [entry.stop] : [];
+    const because = sectors.length > 0 ? `${sectorsClause(sectors)}。` : '';
     if (entry.got <= 0 || code(entry.stop?.why) === 'read_error') return `${entry.file} はまったく取り出せませんでした。${because}`;
     if (entry.got < entry.size) {
       return `${entry.file} は途中までしかありません（${bytes(entry.size)}のうち ${bytes(entry.got)}）。${because}`;
     }
-    return `${entry.file} は長さは揃っていますが、${stopClause(entry.stop)}。その部分のデータは正しくないかもしれません。`;
+    const fillerOnly = sectors.every((s) => code(s.why) === 'filler');
+    return `${entry.file} は長さは揃っていますが、${sectorsClause(sectors)}。${fillerOnly ? 'その部分はディスクのデータではありません。' : 'その部分のデータは正しくないかもしれません。'}`;
   }
+  // 吸い出しそのものが読めなかったセクタ（途中で切れたファイルに足りないだけのものではなく）があるか。
+  const unreadByDump = (entries) => entries.some((entry) => (entry.unsound ?? (entry.stop ? [entry.stop] : []))
+      .some((s) => ['bad', 'filler'].includes(code(s.why))));
 
   function imageLabel(image) {
     return image.name ? `イメージ #${image.index}「${image.name}」` : `イメージ #${image.index}`;
@@ -60,16 +113,26 @@
     short_boot_sector: (r, image) => `${imageLabel(image)}のブートセクタは ${bytes(r.bytes)}しかなく、どのディスクか判別できません。`,
     boot_sector_size: (r, image) => `${imageLabel(image)}のブートセクタは ${bytes(r.bytes)}で、このセットのディスクの大きさではありません。`,
   };
-  const reasonSentence = (image) => (reasons[code(image.reason)]
-      ?? ((r) => `${imageLabel(image)}は Disk A でも Disk B でもありません（${code(r)}）。`))(image.reason ?? {}, image);
+  function reasonSentence(image) {
+    if (image.boot_filler) {
+      return `${imageLabel(image)}は、吸い出しツールがブートセクタを読めず、代わりの文字列が入っています。そのため、どのディスクか判別できません。`;
+    }
+    if (image.boot_status) {
+      return `${imageLabel(image)}は、吸い出したドライブがブートセクタを正しく読めていません（${statusName(image.boot_status)}）。そのため、どのディスクか判別できません。`;
+    }
+    return (reasons[code(image.reason)]
+        ?? ((r) => `${imageLabel(image)}は Disk A でも Disk B でもありません（${code(r)}）。`))(image.reason ?? {}, image);
+  }
+  const OTHER_IMAGE_TODO = 'ブートセクタを読めなかったイメージが Disk A か Disk B のはずなら、そのディスクをもう一度吸い出してください。';
   // 別のディスクというより、吸い出しの傷を示す理由。
-  const damagedBoot = (image) => ['no_boot_sector', 'short_boot_sector'].includes(code(image.reason));
+  const damagedBoot = (image) => Boolean(image.boot_filler || image.boot_status)
+      || ['no_boot_sector', 'short_boot_sector'].includes(code(image.reason));
 
   const notD88 = {
     empty: () => 'ファイルが空です。',
     no_header: (p) => `${bytes(p.file_size)}しかなく、D88 のヘッダにも足りません。`,
     disk_size_below_header: (p) => `ヘッダにあるディスクの大きさが ${bytes(p.disk_size)}で、どんなディスクにも小さすぎます。`,
-    disk_size_past_end: (p) => `ヘッダではディスクが ${bytes(p.disk_size)}あるはずですが、ファイルは ${bytes(p.file_size)}しかありません。`,
+    disk_size_past_reach: (p) => `ヘッダにあるディスクの大きさが ${bytes(p.disk_size)}で、どんなディスクイメージよりも大きすぎます。`,
     bad_write_protect: (p) => `ヘッダのライトプロテクトのバイトが ${hex(p.byte)} で、D88 のヘッダにはない値です。`,
     bad_track_offset: (p) => `トラック表がトラック ${p.track} を ${number(p.track_offset)} バイト目としていて、${bytes(p.disk_size)}のディスクの外を指しています。`,
   };
@@ -106,9 +169,12 @@
     header_unreadable: (s) => `イメージ #${s.index} のヘッダを読み直せなかったため、このイメージは表示していません。`,
   };
 
+  const archiveNames = { zip: 'zip ファイル', lzh: 'LZH 形式の圧縮ファイル', cab: 'CAB 形式の圧縮ファイル', '7z': '7z 形式の圧縮ファイル', rar: 'RAR 形式の圧縮ファイル' };
+
   const kindNames = {
     whole: (n) => `完全 ${number(n)}`,
     damaged: (n) => `傷あり ${number(n)}`,
+    cut_short: (n) => `途中で切れている ${number(n)}`,
     other_disk: (n) => `別のディスク ${number(n)}`,
     not_d88: (n) => `D88 ではない ${number(n)}`,
     failed: (n) => `読めない ${number(n)}`,
@@ -120,15 +186,30 @@
         return {
           headline: v.disks.length > 1 ? `${disks(v.disks)} の ${number(v.files.length)} ファイルすべてを、欠けなく取り出せました。`
               : `${disks(v.disks)} です。${number(v.files.length)} ファイルすべてを、欠けなく取り出せました。`,
-          points: [],
-          todo: '下からダウンロードしてください。',
+          points: v.reasons.filter(damagedBoot).map(reasonSentence),
+          todo: `下からダウンロードしてください。${v.reasons.some(damagedBoot) ? OTHER_IMAGE_TODO : ''}`,
         };
       case 'damaged':
         return {
           headline: `${disks(v.disks)} ですが、吸い出しに傷があります。${number(v.files.length)} ファイルのうち ${number(v.bad.length)} ファイルが完全ではありません。`,
-          points: v.bad.map(badFile),
+          points: [...v.bad.map(badFile), ...v.reasons.filter(damagedBoot).map(reasonSentence)],
           todo: 'どうすれば: できれば別のドライブで、またはヘッドを清掃してから、ディスクをもう一度吸い出してください。吸い出し直すと正しいデータが得られることがあります。下のファイルはこの吸い出しに入っている分で、不完全なファイルは読めなくなった所で終わっています。',
         };
+      case 'cut_short': {
+        const c = v.cutShort;
+        const image = c.disk ? `イメージ #${c.index}（Disk ${c.disk}）` : `イメージ #${c.index}`;
+        let files = '';
+        if (v.files.length > 0) {
+          files = v.bad.length === 0 ? `入っている ${disks(v.disks)} の ${number(v.files.length)} ファイルは、欠けなく取り出せました。`
+              : `${disks(v.disks)} の ${number(v.files.length)} ファイルのうち ${number(v.bad.length)} ファイルが完全ではありません。`;
+        }
+        return {
+          headline: `このファイルは途中で切れています。${image}の ${bytes(c.size)}のうち、${bytes(c.held)}しか入っていません。${files}`,
+          points: [...v.bad.map(badFile), ...v.reasons.slice(0, 3).map(reasonSentence)],
+          todo: 'どうすれば: ダウンロードかコピーが途中で止まったのだと思われます。元の場所から、もう一度ダウンロードかコピーをしてください。このためにディスクを吸い出し直す必要はありません。下のファイルは、このファイルに入っている分です。'
+              + (unreadByDump(v.bad) ? 'ただし、吸い出しそのものが読めなかったセクタは別です。そちらは、ディスクをもう一度吸い出してください。' : ''),
+        };
+      }
       case 'other_disk': {
         const shown = v.reasons.slice(0, 3).map(reasonSentence);
         if (v.reasons.length > 3) shown.push(`ほかに、別のディスクのイメージが ${number(v.reasons.length - 3)} 個あります（詳しくを参照）。`);
@@ -141,13 +222,20 @@
         };
       }
       case 'not_d88': {
-        const cutShort = code(v.problem) === 'disk_size_past_end';
+        if (code(v.problem) === 'archive') {
+          const archive = code(v.problem.archive);
+          return {
+            headline: `これは${archiveNames[archive] ?? `圧縮ファイル（${archive}）`}で、ディスクイメージではありません。このページでは展開しません。`,
+            points: [],
+            todo: archive === 'zip' ? '先に展開するか、この zip ファイルだけを選んでください。このページは、選んだ zip ファイルは展開しますが、その中の zip ファイルは展開しません。'
+                : '先にパソコンで展開して、中のディスクイメージを選んでください。',
+          };
+        }
         const why = notD88[code(v.problem)];
         return {
-          headline: cutShort ? 'D88 ディスクイメージではないか、途中で切れています。' : 'D88 ディスクイメージではありません。',
+          headline: 'D88 ディスクイメージではありません。',
           points: [why ? why(v.problem) : `D88 ファイルとして読めません（${code(v.problem)}）。`],
-          todo: cutShort ? 'D88 ファイルなら、ダウンロードなどが途中で切れたのかもしれません。もう一度ダウンロードかコピーをしてください。'
-              : 'D88 ファイル（.d88・.d77・.d68・.1dd）かベタイメージ（.2d）、またはそれを入れた zip ファイルを選んでください。',
+          todo: 'D88 ファイル（.d88・.d77・.88d・.d68・.1dd）、ベタイメージ（.2d）、ImageDisk ファイル（.imd）、またはそれを入れた zip ファイルを選んでください。',
         };
       }
       default: {
@@ -161,14 +249,17 @@
 
   function summary(s) {
     // 何も取り出せなかった 1 つのファイルなら、その判定がすべて。
-    if (s.single && !['whole', 'damaged'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
+    if (s.single && !['whole', 'damaged', 'cut_short'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
     const sentences = [];
+    const cutShort = s.kinds.cut_short;
     if (s.disks.length === 0) {
       sentences.push('Disk A・Disk B のイメージは見つかりませんでした。取り出したファイルはありません。');
     } else if (s.badFiles === 0) {
       sentences.push(`${disks(s.disks)} の ${number(s.files)} ファイルすべてを、欠けなく取り出せました。`);
     } else {
-      sentences.push(`${disks(s.disks)} の ${number(s.files)} ファイルのうち ${number(s.badFiles)} ファイルが完全ではありません。吸い出しに傷があります。`);
+      // 途中で切れたファイルのことは、後の文が言う。
+      const damaged = s.badKinds.includes('damaged');
+      sentences.push(`${disks(s.disks)} の ${number(s.files)} ファイルのうち ${number(s.badFiles)} ファイルが完全ではありません。${damaged ? '吸い出しに傷があります。' : ''}`);
     }
     if (s.missingDisks.length > 0) {
       sentences.push(`${disks(s.missingDisks)} は選んだファイルの中にありませんでした。すべてのファイルを得るには、そのイメージも選んでください。`);
@@ -176,6 +267,10 @@
     if (!s.single) {
       const kinds = Object.entries(s.kinds).filter(([, n]) => n > 0).map(([kind, n]) => kindNames[kind](n));
       sentences.push(`${number(s.count)} 個のファイルを読みました（${kinds.join('、')}）。`);
+    }
+    if (cutShort > 0) {
+      sentences.push(s.single ? 'ファイルが途中で切れています。もう一度手に入れてください。'
+          : `${number(cutShort)} 個のファイルが途中で切れています。もう一度手に入れてください。`);
     }
     if (s.stopped > 0) sentences.push(s.single ? '最後まで読めませんでした。' : `${number(s.stopped)} 個のファイルは最後まで読めませんでした。`);
     return sentences.join('');
@@ -188,14 +283,14 @@
     boot_sector_size: (r) => `ブートセクタが ${bytes(r.bytes)}`,
   };
   const mediaNames = { '2d': '2D', '2dd': '2DD', '2hd': '2HD' };
-  const formats = { d88: 'D88 ファイル', raw_2d: 'ベタイメージ（2D）' };
+  const formats = { d88: 'D88 ファイル', raw_2d: 'ベタイメージ（2D）', imd: 'ImageDisk ファイル' };
 
   (self.d88cutText ??= {}).ja = {
     title: 'd88cut: 2 枚組ディスクのファイルを D88 イメージから取り出す',
     intro: 'D88 ディスクイメージから、2 枚組ディスクの 6 つのファイルを d88cut と同じように取り出し、吸い出しが無事かどうかを知らせます。',
     private: 'ファイルはお使いの機器から出ません。このページはファイルをその場で読み、どこにも送りません。オフラインでも使えます。',
     pick: 'ディスクイメージを選ぶ…',
-    pickHint: 'D88 ファイル（.d88・.d77・.d68・.1dd、名前は問いません）、ベタイメージ（.2d）、またはそれらを入れた zip ファイル。Disk A と Disk B を一緒に選べます。',
+    pickHint: 'D88 ファイル（.d88・.d77・.88d・.d68・.1dd、名前は問いません）、ベタイメージ（.2d）、ImageDisk ファイル（.imd）、またはそれらを入れた zip ファイル。Disk A と Disk B を一緒に選べます。',
     drop: 'このページのどこかへドロップしても読めます。',
     busy: '前に選んだファイルをまだ読んでいます。終わってから、もう一度選んでください。',
     reading: (count) => `${number(count)} 個のファイルを読んでいます…`,
@@ -222,8 +317,13 @@
     recognition: (image) => (image.disk ? `Disk ${image.disk}`
         : `Disk A・B ではない: ${(recognitions[code(image.reason)] ?? (() => String(code(image.reason))))(image.reason ?? {})}`),
     media: (image) => `${mediaNames[code(image.media)] ?? `その他（${hex(image.media?.byte)}）`}${image.write_protected ? '、ライトプロテクト' : ''}`,
-    where: (image) => `${number(image.offset)} バイト目から ${bytes(image.size)}`,
-    status: (status) => `${statusName(status)}（${hex(status.byte)}）`,
-    cutEntry: (entry) => `${entry.file}: ${bytes(entry.size)}のうち ${bytes(entry.got)}${entry.stop ? `（${stopClause(entry.stop)}）` : ''}`,
+    where: (image) => `${number(image.offset)} バイト目から ${bytes(image.size)}`
+        + (image.cut_short ? `（ファイルはそのうち ${bytes(image.cut_short.held)}で終わっています）` : ''),
+    boot: (image) => [
+      image.boot_status ? `${statusName(image.boot_status)}（${hex(image.boot_status.byte)}）` : '',
+      image.boot_filler ? '吸い出しツールが読めていません（代わりの文字列）' : '',
+    ].filter(Boolean).join('、'),
+    cutEntry: (entry) => `${entry.file}: ${bytes(entry.size)}のうち ${bytes(entry.got)}${entry.stop ? `（${stopClause(entry.stop)}）` : ''}`
+        + (entry.unsound?.length > 1 ? `、ほかに ${number(entry.unsound.length - 1)} セクタが正しく読めていません` : ''),
   };
 })();
