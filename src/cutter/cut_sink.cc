@@ -46,6 +46,13 @@ void CutSink::BeginFile(const facts::FileFacts& file) {
   }
   // A header that could not be read ends the indexing there.
   if (file.indexError) ReadErrorLine(*file.indexError);
+  // What of an ImageDisk file is not shown is not cut either; a read error
+  // has been said.
+  if (file.imageDisk && file.imageDisk.code != d88::ImageDiskProblem::Code::kReadFailed) {
+    complainer_.Complain(
+        path_, "%s",
+        {console::TextOutput::Text(report::ImageDiskWords(file.imageDisk, err_.messages()))});
+  }
 }
 
 void CutSink::Image(const facts::ImageFacts& image) {

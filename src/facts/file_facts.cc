@@ -147,6 +147,7 @@ bool Examiner::Examine(Source source, FileSink& sink) {
   file.opened = true;
   file.format = reader_.GetFileFormat();
   file.problem = reader_.GetFormatProblem();
+  file.imageDisk = reader_.GetImageDiskProblem();
   d88File_ = !file.problem;
   file.diskCount = reader_.GetDiskCount();
   file.imagesExamined = !file.problem || options_.imagesOfNoD88File ? file.diskCount : 0;

@@ -97,6 +97,8 @@ struct FileFacts {
   d88::OpenError openError;  // when not opened
   d88::FileFormat format = d88::FileFormat::kD88;
   d88::FormatProblem problem;  // why a file is no D88 file
+  // Of an ImageDisk file, what of its track records is not shown, and why.
+  d88::ImageDiskProblem imageDisk;
   std::int32_t diskCount = 0;
   // The images the pass examines: all of them, or none of a file that is
   // no D88 file unless Options::imagesOfNoD88File.

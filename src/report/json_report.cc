@@ -50,6 +50,20 @@ void JsonReport::BeginFile(const facts::FileFacts& file) {
   } else {
     json_.Null();
   }
+  json_.Key("imd_problem");
+  if (file.opened && file.imageDisk) {
+    const d88::ImageDiskProblem& problem = file.imageDisk;
+    json_.BeginObject();
+    json_.CodeMember("code", ImageDiskCode(problem.code));
+    json_.Member("offset", problem.offset);
+    json_.Member("at", problem.at);
+    json_.Member("value", problem.value);
+    json_.Member("cylinder", problem.cylinder);
+    json_.Member("head", problem.head);
+    json_.EndObject();
+  } else {
+    json_.Null();
+  }
   json_.Key("images");
   json_.BeginArray(JsonWriter::Lines::kEach);
   // A file that could not be opened ends here.

@@ -155,6 +155,13 @@ void TextReport::BeginFile(const facts::FileFacts& file) {
   if (!file.problem) {
     out_.WriteMessage(out_.TrPlural("%s image\n", "%s images\n", file.diskCount),
                       {console::TextOutput::Text(Number(file.diskCount))});
+    if (file.imageDisk) {
+      out_.WriteText("  ");
+      out_.WriteMessage(
+          // TRANSLATORS: what of an ImageDisk file is not shown, and why.
+          out_.Tr("ImageDisk: %s\n"),
+          {console::TextOutput::Text(ImageDiskWords(file.imageDisk, out_.messages()))});
+    }
   } else {
     out_.WriteMessage(
         // TRANSLATORS: why the file is no D88 file, such as "the file is

@@ -370,6 +370,96 @@ std::string_view DensityCode(facts::Density density) {
   return "mixed";
 }
 
+std::string ImageDiskWords(const d88::ImageDiskProblem& problem, const console::Messages& words) {
+  using Code = d88::ImageDiskProblem::Code;
+  const Number at(problem.at);
+  const Number offset(problem.offset);
+  const Number cylinder(problem.cylinder);
+  const Number head(problem.head);
+  char value[8];
+  std::snprintf(value, sizeof value, "0x%02" PRIX32, static_cast<std::uint32_t>(problem.value));
+  switch (problem.code) {
+    case Code::kNone:
+      return "";
+    case Code::kCutShort:
+      return Format(
+          // TRANSLATORS: an ImageDisk file ends early; the byte it ends in,
+          // then the cylinder and head of the track it ends in.
+          words.Tr("the file is cut short at byte %s, in the track of cylinder %s head %s"),
+          {at, cylinder, head});
+    case Code::kReadFailed:
+      // TRANSLATORS: a read error in an ImageDisk file, at this byte.
+      return Format(words.Tr("a read error at byte %s ends the tracks shown"), {at});
+    case Code::kBadMode:
+      return Format(
+          // TRANSLATORS: an ImageDisk track record's first byte, its mode,
+          // is none the format has; its offset, then the byte.
+          words.Tr(
+              "the track record at byte %s has an unknown mode, %s: what follows is not shown"),
+          {offset, value});
+    case Code::kBadSizeCode:
+      return Format(
+          // TRANSLATORS: an ImageDisk track record's sector size code is
+          // none the format has; its offset, then the byte.
+          words.Tr("the track record at byte %s has an unknown sector size, %s: what follows is "
+                   "not shown"),
+          {offset, value});
+    case Code::kBadRecordType:
+      return Format(
+          // TRANSLATORS: an ImageDisk sector's record type is none the
+          // format has; where it is, then the byte.
+          words.Tr("the sector record at byte %s has an unknown type, %s: what follows is not "
+                   "shown"),
+          {at, value});
+    case Code::kTrackPastTable:
+      return Format(
+          // TRANSLATORS: an ImageDisk file holds a track that a D88 image
+          // has no place for; its cylinder and head.
+          words.Tr("the track of cylinder %s head %s is past what a D88 image holds: it is not "
+                   "shown"),
+          {cylinder, head});
+    case Code::kRepeatedTrack:
+      return Format(
+          // TRANSLATORS: an ImageDisk file holds the same track twice; its
+          // cylinder and head.
+          words.Tr("it holds the track of cylinder %s head %s twice: the second is not shown"),
+          {cylinder, head});
+    case Code::kPastOffsetRange:
+      return Format(
+          // TRANSLATORS: an ImageDisk file too large for a D88 image; the
+          // cylinder and head of the first track left out.
+          words.Tr("it is too large for a D88 image: the tracks from cylinder %s head %s on are "
+                   "not shown"),
+          {cylinder, head});
+  }
+  return "";
+}
+
+std::string_view ImageDiskCode(d88::ImageDiskProblem::Code code) {
+  using Code = d88::ImageDiskProblem::Code;
+  switch (code) {
+    case Code::kNone:
+      break;
+    case Code::kCutShort:
+      return "cut_short";
+    case Code::kReadFailed:
+      return "read_error";
+    case Code::kBadMode:
+      return "bad_mode";
+    case Code::kBadSizeCode:
+      return "bad_size_code";
+    case Code::kBadRecordType:
+      return "bad_record_type";
+    case Code::kTrackPastTable:
+      return "track_past_table";
+    case Code::kRepeatedTrack:
+      return "repeated_track";
+    case Code::kPastOffsetRange:
+      return "past_offset_range";
+  }
+  return "";
+}
+
 std::string_view OddCode(facts::Odd odd) {
   switch (odd) {
     case facts::Odd::kBadStatus:

@@ -83,6 +83,15 @@ std::string FileErrorWords(const facts::FileError& error,
 // "stream_copy_failed" too.
 std::string_view FileErrorCode(facts::FileError::Code code);
 
+// What of an ImageDisk file is not shown, and why: "the file is cut short
+// at byte N, in the track of cylinder C head H", "the track record at byte N
+// has an unknown mode, 0xVV", ... Empty for kNone.
+std::string ImageDiskWords(const d88::ImageDiskProblem& problem,
+                           const console::Messages& words = EnglishWords());
+// "cut_short", "read_error", "bad_mode", "bad_size_code", "bad_record_type",
+// "track_past_table", "repeated_track", "past_offset_range".
+std::string_view ImageDiskCode(d88::ImageDiskProblem::Code code);
+
 // "MFM", "FM" or "mixed".
 std::string_view DensityName(facts::Density density,
                              const console::Messages& words = EnglishWords());

@@ -42,7 +42,31 @@ CORPUS = pathlib.Path(sys.argv[4]) if len(sys.argv) > 4 else None
 
 # The codes the schema allows that d88info does not write yet, or only of
 # images it cannot reach, or no longer writes.
-NOT_WRITTEN = {"images_past_2gib", "boot_sector_size", "header_unreadable", "disk_size_past_end"}
+NOT_WRITTEN = {"images_past_2gib", "boot_sector_size", "header_unreadable", "disk_size_past_end",
+               # An ImageDisk file whose D88 image would pass 2 GiB: the reader's tests.
+               "past_offset_range"}
+
+
+def imd_variants(imd):
+    """(name, bytes) of ImageDisk files made from `imd`, each of which the
+    reader shows only in part, one for each way."""
+    comment_end = imd.index(b"\x1a") + 1
+    first = comment_end  # the first track record: mode, cylinder, head, count, size code
+    count = imd[first + 3]
+    first_data = first + 5 + count  # its first data record's type byte (no maps here)
+    def changed(at, value):
+        data = bytearray(imd)
+        data[at] = value
+        return bytes(data)
+    # A track record of one compressed sector, of cylinder `cylinder`.
+    def track(cylinder):
+        return bytes([5, cylinder, 0, 1, 1, 1, 2, 0xE5])
+    return [("cut.imd", imd[:len(imd) - 100]),
+            ("mode.imd", changed(first, 9)),
+            ("size.imd", changed(first + 4, 7)),
+            ("type.imd", changed(first_data, 9)),
+            ("past.imd", imd + track(90)),
+            ("twice.imd", imd + track(0))]
 
 # The members whose values are codes.
 CODE_MEMBERS = ("code", "why", "density", "format", "odd", "archive")
@@ -410,7 +434,7 @@ class SchemaTest(unittest.TestCase):
         subprocess.run([D88GEN, "hostile", str(cls.dir / "hostile64.d88"), "64"], check=True)
         subprocess.run([D88GEN, "raw", str(cls.dir / "a.2d")], check=True)
         subprocess.run([D88GEN, "imd", str(cls.dir / "b.imd"), "B"], check=True)
-        for name, data in files_made_here():
+        for name, data in files_made_here() + imd_variants((cls.dir / "b.imd").read_bytes()):
             (cls.dir / name).write_bytes(data)
         (cls.dir / "folder.d88").mkdir()
         (cls.dir.joinpath(os.fsdecode(b"\xff.d88"))).write_bytes((cls.dir / "sample.d88").read_bytes())
@@ -455,6 +479,12 @@ class SchemaTest(unittest.TestCase):
         document = self.run_on("an ImageDisk file with --map", "--map", "b.imd")
         self.assertEqual(document["files"][0]["format"], "imd")
         self.assertEqual(document["files"][0]["images"][0]["disk"], "B")
+        self.assertIsNone(document["files"][0]["imd_problem"])
+        names = ["cut.imd", "mode.imd", "size.imd", "type.imd", "past.imd", "twice.imd"]
+        document = self.run_on("ImageDisk files shown in part", "--map", *names)
+        self.assertEqual([file["imd_problem"]["code"] for file in document["files"]],
+                         ["cut_short", "bad_mode", "bad_size_code", "bad_record_type",
+                          "track_past_table", "repeated_track"])
         names = ["text.d88", "empty.d88", "short.d88", "zeros.d88", "reach.d88", "protect.d88", "inside.d88",
                  "beyond.d88", "set.zip", "set.lzh", "set.cab", "set.7z", "set.rar"]
         document = self.run_on("files that are no D88 files", "--map", *names)
