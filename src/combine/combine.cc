@@ -177,8 +177,8 @@ DiskMerge MergeDisk(std::span<d88::D88Reader* const> dumps, const DiskGroup& gro
     for (MergedSector& sector : merged) {
       sector.record.data = sector.data.data();
       records.push_back(sector.record);
-      const SectorPlace place{track,         sector.record.c, sector.record.h, sector.record.r,
-                              sector.record.n, sector.occurrence};
+      const SectorPlace place{track,           sector.record.c, sector.record.h,
+                              sector.record.r, sector.record.n, sector.occurrence};
       ++merge.sectors;
       if (sector.from >= 0) ++merge.sectorsGiven[static_cast<std::size_t>(sector.from)];
       if (!sector.sides.empty()) merge.conflicts.push_back({place, sector.sides});

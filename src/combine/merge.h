@@ -48,10 +48,10 @@ struct Copy {
 
 // A sector as it goes out, and how it was made.
 struct MergedSector {
-  d88::RecordToWrite record;       // its data is `data`, which a writer points it at
+  d88::RecordToWrite record;  // its data is `data`, which a writer points it at
   std::vector<std::uint8_t> data;
-  std::int32_t occurrence = 0;     // 0 for the first record of its ID on the track, 1 for the next
-  bool sound = false;              // a sound copy went out
+  std::int32_t occurrence = 0;  // 0 for the first record of its ID on the track, 1 for the next
+  bool sound = false;           // a sound copy went out
   // The dump whose copy went out; -1 for bytes made of the majority of
   // several copies.
   std::int32_t from = -1;

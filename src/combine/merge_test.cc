@@ -2,7 +2,7 @@
 // generated disk, each broken at a named sector, and what the merged disk
 // reads back.
 
-#include "combine/combine.h"
+#include "combine/merge.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "combine/merge.h"
+#include "combine/combine.h"
 #include "d88reader/d88_writer.h"
 #include "d88reader/memory_file.h"
 #include "d88reader/track_records.h"
@@ -73,7 +73,8 @@ Sector ReadBack(const Bytes& file, std::int32_t track, std::int32_t r, std::int3
   EXPECT_TRUE(reader.SelectDisk(image));
   Sector sector;
   sector.data.resize(256);
-  sector.bytes = reader.ReadSector(track, track >> 1, track & 1, r, 1, sector.data.data(), 256).bytes;
+  sector.bytes =
+      reader.ReadSector(track, track >> 1, track & 1, r, 1, sector.data.data(), 256).bytes;
   sector.data.resize(static_cast<std::size_t>(sector.bytes));
   const d88::SectorStatus status = reader.GetSectorStatus(track, track >> 1, track & 1, r, 1);
   sector.status = status.status;
@@ -208,8 +209,8 @@ TEST(MergeTest, TheMajorityOfThreeCopiesNoneSound) {
   const Merged three = MergeImages({With(23, 5, bad(a)), With(23, 5, bad(b)), With(23, 5, bad(c))});
   EXPECT_EQ(ReadBack(three.file, 23, 5).data, Pattern(23, 5));
   EXPECT_EQ(ReadBack(three.file, 23, 5).status, 0xB0);
-  const Merged withFiller = MergeImages({With(23, 5, kFillerData), With(23, 5, bad(b)),
-                                         With(23, 5, bad(c)), With(23, 5, bad(a))});
+  const Merged withFiller = MergeImages(
+      {With(23, 5, kFillerData), With(23, 5, bad(b)), With(23, 5, bad(c)), With(23, 5, bad(a))});
   EXPECT_EQ(ReadBack(withFiller.file, 23, 5).data, Pattern(23, 5));
   const Merged two = MergeImages({With(23, 5, bad(b)), With(23, 5, bad(c))});
   EXPECT_EQ(ReadBack(two.file, 23, 5).data, b);
@@ -270,8 +271,9 @@ TEST(MergeTest, AnyOrderGivesTheSameSoundDisk) {
       ASSERT_NE(entry, nullptr);
       Bytes bytes(static_cast<std::size_t>(entry->size));
       const d88::RunSector at = catalogue::RunSectorOf(*entry, 0);
-      EXPECT_EQ(reader.ReadSectors(at.track, at.c, at.h, at.r, at.n, bytes.data(), entry->size,
-                                   catalogue::kSectorRange)
+      EXPECT_EQ(reader
+                    .ReadSectors(at.track, at.c, at.h, at.r, at.n, bytes.data(), entry->size,
+                                 catalogue::kSectorRange)
                     .bytes,
                 entry->size);
       EXPECT_EQ(bytes, expected::Contents(file.name)) << file.name;
