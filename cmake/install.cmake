@@ -250,7 +250,12 @@ may come from a pipe, straight out of a zip archive.
 d88info shows what the disk images of a D88 file are: offset, size, media
 type, tracks present, name, and whether d88cut recognises the image and
 why not; for a recognised disk, how much of each file d88cut would write
-and where a short file stops; and on request the sector IDs of each track.]=])
+and where a short file stops; and on request the sector IDs of each track.
+.
+d88merge combines several dumps of the same disks into one D88 file, each
+sector from a dump that read it soundly, and says which sectors no dump
+read and which tracks to dump again; with one dump it converts a raw 2D
+image or an ImageDisk file to a D88 file.]=])
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEV_DESCRIPTION [=[
 D88 disk image reader: static library and C++ headers
