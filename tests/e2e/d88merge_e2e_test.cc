@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -53,7 +55,8 @@ Image Without(Image image, int track, int r) {
 }
 Image Filled(Image image, int track, int r) {
   Bytes& data = expected::Record(image, track, r).data;
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(d88::kFillerText[i % 16]);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<std::uint8_t>(d88::kFillerText[i % 16]);
   return image;
 }
 Image Changed(Image image, int track, int r) {
@@ -87,13 +90,16 @@ class MergeTest : public testing::Test {
     ChildOptions options;
     options.workDir = dir.path();
     Cut cut;
-    cut.outcome = d88test::RunChild(D88CUT_PATH, {D88CUT_PATH, fs::absolute(file).string()}, options);
+    cut.outcome =
+        d88test::RunChild(D88CUT_PATH, {D88CUT_PATH, fs::absolute(file).string()}, options);
     for (const std::string& name : d88test::ListDirectory(dir.path()))
       cut.files[name] = d88test::ReadFile(dir / name);
     return cut;
   }
 
-  void Write(const std::string& name, const Bytes& bytes) { d88test::WriteFile(work_ / name, bytes); }
+  void Write(const std::string& name, const Bytes& bytes) {
+    d88test::WriteFile(work_ / name, bytes);
+  }
 
   d88test::ScratchDir work_;
 };
@@ -139,8 +145,9 @@ TEST_F(MergeTest, DamagedDumpsOfEveryKindMakeTheSoundSet) {
   const Cut sound = CutFile(work_ / "sound.d88");
   EXPECT_EQ(cut.outcome.out, sound.outcome.out);
   EXPECT_TRUE(cut.files == sound.files);
-  EXPECT_EQ(d88test::ListDirectory(work_.path()),
-            (std::set<std::string>{"dump1.d88", "dump2.2d", "dump3.imd", "merged.d88", "sound.d88"}));
+  EXPECT_EQ(
+      d88test::ListDirectory(work_.path()),
+      (std::set<std::string>{"dump1.d88", "dump2.2d", "dump3.imd", "merged.d88", "sound.d88"}));
 }
 
 // What no dump holds soundly is said, with the files it belongs to; sound
@@ -296,8 +303,9 @@ TEST_F(MergeTest, AnEmulatorsFloppyToolReadsTheMergedDisk) {
     arguments.insert(arguments.end(), c.dumps.begin(), c.dumps.end());
     const ChildOutcome merged = Merge(arguments);
     ASSERT_EQ(merged.status, 0) << merged.err;
-    EXPECT_TRUE(merged.out.ends_with("  DRIVER whole  MAIN whole  OP whole  ED whole\n"
-                                     "4 of the six files whole\n"))
+    EXPECT_TRUE(
+        merged.out.ends_with("  DRIVER whole  MAIN whole  OP whole  ED whole\n"
+                             "4 of the six files whole\n"))
         << merged.out;
     ChildOptions options;
     options.workDir = work_.path();
@@ -327,7 +335,9 @@ TEST_F(MergeTest, RefusalsLeaveEverythingAsItWas) {
   } cases[] = {
       {"no dump", {"-o", "new.d88"}, "d88merge: no DUMP is given\n" + std::string(kUsage)},
       {"no output", {"a.d88"}, "d88merge: no output is given (-o OUT.d88)\n" + std::string(kUsage)},
-      {"-o without a file", {"a.d88", "-o"}, "d88merge: option '-o' needs a file\n" + std::string(kUsage)},
+      {"-o without a file",
+       {"a.d88", "-o"},
+       "d88merge: option '-o' needs a file\n" + std::string(kUsage)},
       {"two outputs",
        {"-o", "new.d88", "-onew2.d88", "a.d88"},
        "d88merge: more than one output is given\n" + std::string(kUsage)},
@@ -393,8 +403,12 @@ TEST_F(MergeTest, StandardInputIsKnownByWhatItIs) {
     std::vector<std::string> arguments;
     std::string err;
   } cases[] = {
-      {"the output", {"-o", "a.d88", "-"}, "d88merge: a.d88: the output is the dump -: name another file\n"},
-      {"a dump", {"-o", "new.d88", "a.d88", "-"}, "d88merge: -: the same file as a.d88: each dump is given once\n"},
+      {"the output",
+       {"-o", "a.d88", "-"},
+       "d88merge: a.d88: the output is the dump -: name another file\n"},
+      {"a dump",
+       {"-o", "new.d88", "a.d88", "-"},
+       "d88merge: -: the same file as a.d88: each dump is given once\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -429,8 +443,9 @@ TEST_F(MergeTest, HostileDumpsGetALineAndNoCrash) {
                            "records\n"),
             std::string::npos)
       << alone.out;
-  EXPECT_TRUE(alone.out.ends_with("  DRIVER whole  MAIN whole  OP whole  ED whole\n"
-                                  "4 of the six files whole\n"))
+  EXPECT_TRUE(
+      alone.out.ends_with("  DRIVER whole  MAIN whole  OP whole  ED whole\n"
+                          "4 of the six files whole\n"))
       << alone.out;
   const Cut cut = CutFile(work_ / "out.d88");
   EXPECT_EQ(cut.outcome.out, expected::DiskAOutput());
@@ -443,8 +458,69 @@ TEST_F(MergeTest, HostileDumpsGetALineAndNoCrash) {
   EXPECT_EQ(withOther.err,
             "d88merge: out.d88: track 0 of the dumps holds more sector records than a D88 track "
             "can\n");
-  EXPECT_EQ(d88test::ListDirectory(work_.path()),
-            (std::set<std::string>{"a.d88", "hostile.d88"}));
+  EXPECT_EQ(d88test::ListDirectory(work_.path()), (std::set<std::string>{"a.d88", "hostile.d88"}));
+}
+
+// Whether the process sleeps in a terminal's read.
+bool WaitsInRead(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  std::getline(file, where);
+  if (where.empty() || where == "0") {
+    // Not told: give it time.
+    usleep(500000);
+    return true;
+  }
+  return where == "wait_woken" || where == "n_tty_read";
+}
+
+// A dump whose reads fail past its first 100000 bytes, as a failing disk
+// fails them: a pseudo-terminal whose other end closes while d88merge waits
+// in a read of it (EIO). What lies past the failure counts as missing from
+// that dump, the other dump gives it, the merged file is written, and the
+// status is 1.
+TEST_F(MergeTest, AReadErrorCostsWhatLiesPastIt) {
+  // Not inherited by the child, which would hold it open.
+  const int leader = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(leader, 0);
+  ASSERT_EQ(::grantpt(leader), 0);
+  ASSERT_EQ(::unlockpt(leader), 0);
+  const std::string follower = ::ptsname(leader);
+  {
+    const int raw = ::open(follower.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(raw, 0);
+    termios mode{};
+    ASSERT_EQ(::tcgetattr(raw, &mode), 0);
+    ::cfmakeraw(&mode);
+    ASSERT_EQ(::tcsetattr(raw, TCSANOW, &mode), 0);
+    ::close(raw);
+  }
+  // Track 3 lies within the bytes the terminal gives, track 23 past them.
+  Write("a.d88", d88test::BuildFile({Bad(Bad(expected::DiskA(), 3, 5), 23, 5)}));
+  const Bytes sound = d88test::BuildFile({expected::DiskA()});
+  ChildOptions options;
+  options.workDir = work_.path();
+  d88test::ChildProcess child(D88MERGE_PATH, {D88MERGE_PATH, "-o", "out.d88", "a.d88", follower},
+                              options);
+  const std::size_t given = 100000;
+  for (std::size_t done = 0; done < given;) {
+    const ssize_t written = ::write(leader, sound.data() + done, given - done);
+    ASSERT_GT(written, 0);
+    done += static_cast<std::size_t>(written);
+  }
+  // A read that starts after the close sees the end of the file instead.
+  for (int i = 0; i < 3000 && !child.Ended() && !WaitsInRead(child.pid()); ++i) usleep(10000);
+  ::close(leader);
+  const ChildOutcome outcome = child.Wait();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.err.starts_with("d88merge: " + follower + ": read error at offset "))
+      << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with(": " + std::string(std::strerror(EIO)) + "\n")) << outcome.err;
+  EXPECT_NE(outcome.out.find("  unsound: track 23 sector 5 (MAIN): data CRC error\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("  read again: cylinder 11 head 1\n"), std::string::npos)
+      << outcome.out;
 }
 
 // Files dropped onto d88merge.exe in Explorer: merged.d88 goes beside the
