@@ -110,9 +110,7 @@ struct Request {
 class Run {
  public:
   Run(console::TextOutput& out, console::TextOutput& err)
-      : out_(out),
-        err_(err),
-        complainer_(kProgramName, out, err, console::PathStyle::kEscaped) {}
+      : out_(out), err_(err), complainer_(kProgramName, out, err, console::PathStyle::kEscaped) {}
 
   // The merge of `request`; the exit status.
   int Merge(const Request& request);
@@ -154,24 +152,22 @@ bool Run::RefuseSameFiles(const Request& request) {
     const bool standardInput = dump == "-";
     if ((outputIdentity && identities[i] == outputIdentity) ||
         (!standardInput && SamePath(dump, output))) {
-      complainer_.Complain(
-          output,
-          // TRANSLATORS: the output file is one of the dumps, which it
-          // would replace; the dump as given ("-" for standard input).
-          err_.Tr("the output is the dump %s: name another file"),
-          {complainer_.Native(dump)});
+      complainer_.Complain(output,
+                           // TRANSLATORS: the output file is one of the dumps, which it
+                           // would replace; the dump as given ("-" for standard input).
+                           err_.Tr("the output is the dump %s: name another file"),
+                           {complainer_.Native(dump)});
       refused = true;
     }
     for (std::size_t j = 0; j < i; ++j) {
       const std::string& earlier = request.dumps[j];
       const bool sameIdentity = identities[i] && identities[i] == identities[j];
       if (sameIdentity || (!standardInput && earlier != "-" && SamePath(dump, earlier))) {
-        complainer_.Complain(
-            dump,
-            // TRANSLATORS: a dump given twice, the second time as the dump
-            // named here ("-" for standard input).
-            err_.Tr("the same file as %s: each dump is given once"),
-            {complainer_.Native(earlier)});
+        complainer_.Complain(dump,
+                             // TRANSLATORS: a dump given twice, the second time as the dump
+                             // named here ("-" for standard input).
+                             err_.Tr("the same file as %s: each dump is given once"),
+                             {complainer_.Native(earlier)});
         refused = true;
         break;
       }
@@ -185,17 +181,15 @@ bool Run::OpenDumps() {
   for (std::unique_ptr<Dump>& dump : dumps_) {
     d88::D88Reader& reader = dump->reader;
     if (!(dump->standardInput ? reader.OpenStandardInput() : reader.Open(dump->path.c_str()))) {
-      Complain(dump->path, report::FileErrorWords(facts::OpenFailure(reader.GetOpenError()),
-                                                  err_.messages()));
+      Complain(dump->path,
+               report::FileErrorWords(facts::OpenFailure(reader.GetOpenError()), err_.messages()));
       opened = false;
       continue;
     }
     if (const d88::FormatProblem& problem = reader.GetFormatProblem()) {
-      complainer_.Complain(
-          dump->path,
-          err_.Tr("not a D88 file: %s"),
-          {console::TextOutput::Text(
-              report::FormatProblemWords(problem, dump->path, err_.messages()))});
+      complainer_.Complain(dump->path, err_.Tr("not a D88 file: %s"),
+                           {console::TextOutput::Text(
+                               report::FormatProblemWords(problem, dump->path, err_.messages()))});
       opened = false;
     }
   }
@@ -293,8 +287,8 @@ int Run::Merge(const Request& request) {
     Complain(output, WriteErrorWords(error));
     return 1;
   }
-  const std::optional<d88::ReadError> readBack = report::ExamineMergedFile(
-      [&file]() { return std::make_unique<WrittenFile>(file); }, facts);
+  const std::optional<d88::ReadError> readBack =
+      report::ExamineMergedFile([&file]() { return std::make_unique<WrittenFile>(file); }, facts);
   if (readBack) {
     const facts::FileError error{
         facts::FileError::Code::kReadError, readBack->offset, readBack->system, {}};

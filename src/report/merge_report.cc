@@ -131,8 +131,8 @@ void WriteDiskText(const MergeFacts& facts, const MergedDisk& disk, TextOutput& 
   const console::Messages& words = out.messages();
   const combine::DiskMerge& merge = disk.merge;
   const std::int64_t dumps = static_cast<std::int64_t>(merge.images.size());
-  const std::string label =
-      merge.disk != nullptr ? std::string(merge.disk->label) : std::string(words.Tr("another disk"));
+  const std::string label = merge.disk != nullptr ? std::string(merge.disk->label)
+                                                  : std::string(words.Tr("another disk"));
   out.WriteMessage(
       // TRANSLATORS: the disk ("Disk A", or "another disk"), the dumps of it
       // merged, and the sectors of the merged disk.
@@ -159,9 +159,9 @@ void WriteDiskText(const MergeFacts& facts, const MergedDisk& disk, TextOutput& 
     line = "  ";
     // TRANSLATORS: a sector whose sound copies differ, and the dumps that
     // hold each version ("1, 3 / 2"), the one that went out first.
-    console::AppendFormatted(line, words.Tr("conflict: %s: dumps %s\n"),
-                             {SectorText(words, at.track, at.c, at.h, at.r, at.n, {}),
-                              SidesText(conflict.sides)});
+    console::AppendFormatted(
+        line, words.Tr("conflict: %s: dumps %s\n"),
+        {SectorText(words, at.track, at.c, at.h, at.r, at.n, {}), SidesText(conflict.sides)});
     out.WriteText(line);
   }
   // Records of one ID that a track holds over and over make one line.
@@ -190,10 +190,9 @@ void WriteDiskText(const MergeFacts& facts, const MergedDisk& disk, TextOutput& 
     line = "  ";
     // TRANSLATORS: a sector of a file that no dump holds, with the files it
     // belongs to.
-    console::AppendFormatted(
-        line, words.Tr("missing: %s\n"),
-        {SectorText(words, missing.track, missing.c, missing.h, missing.r, missing.n,
-                    missing.files)});
+    console::AppendFormatted(line, words.Tr("missing: %s\n"),
+                             {SectorText(words, missing.track, missing.c, missing.h, missing.r,
+                                         missing.n, missing.files)});
     out.WriteText(line);
   }
   if (!disk.reread.empty()) {
