@@ -159,8 +159,9 @@ void WriteDiskText(const MergeFacts& facts, const MergedDisk& disk, TextOutput& 
     line = "  ";
     // TRANSLATORS: a sector whose sound copies differ, and the dumps that
     // hold each version ("1, 3 / 2"), the one that went out first.
+    const std::string_view pattern = words.Tr("conflict: %s: dumps %s\n");
     console::AppendFormatted(
-        line, words.Tr("conflict: %s: dumps %s\n"),
+        line, pattern,
         {SectorText(words, at.track, at.c, at.h, at.r, at.n, {}), SidesText(conflict.sides)});
     out.WriteText(line);
   }
