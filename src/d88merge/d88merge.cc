@@ -225,9 +225,9 @@ std::string Run::WriteErrorWords(const d88::WriteError& error) const {
     case Code::kImageTooLarge:
       return std::string(words.Tr("the merged disks would not fit the 2 GiB of a D88 file"));
     case Code::kRecordCountOutOfRange:
-      // TRANSLATORS: a track index; dumps that hold different sector IDs
-      // there add up to more than 65535 records.
       return console::Format(
+          // TRANSLATORS: a track index; dumps that hold different sector IDs
+          // there add up to more than 65535 records.
           words.Tr("track %s of the dumps holds more sector records than a D88 track can"),
           {console::Number(error.track)});
     default:
