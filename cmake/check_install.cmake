@@ -1,22 +1,23 @@
 # Installs a build into a scratch prefix and checks what lands there: exactly
 # each program, its man page in English and in Japanese, the Japanese
-# catalogue and the JSON Schema of d88info's document; the man pages and the
-# schema as written, the man pages free of groff warnings; and programs that
+# catalogue and the JSON Schemas of the programs' documents; the man pages
+# and the schemas as written, the man pages free of groff warnings; and programs that
 # run, in English and, with the catalogue found from where they are
 # installed, in Japanese (when they are built for this host).
 #
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAMS=d88cut[,NAME...]
 #         -DMAN_SOURCE_DIR=doc -DBINDIR=bin -DMANDIR=share/man -DLOCALEDIR=share/locale
-#         -DSCHEMA=doc/d88info.schema.json -DSCHEMA_DIR=share/d88cut
+#         -DSCHEMAS=doc/d88info.schema.json[,SCHEMA...] -DSCHEMA_DIR=share/d88cut
 #         [-DEXECUTABLE_SUFFIX=.exe] [-DRUN_PROGRAMS=ON] [-DGROFF=/usr/bin/groff]
 #         -P check_install.cmake
 
-foreach(variable BUILD_DIR PREFIX PROGRAMS MAN_SOURCE_DIR BINDIR MANDIR LOCALEDIR SCHEMA SCHEMA_DIR)
+foreach(variable BUILD_DIR PREFIX PROGRAMS MAN_SOURCE_DIR BINDIR MANDIR LOCALEDIR SCHEMAS SCHEMA_DIR)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} is not set")
   endif()
 endforeach()
 string(REPLACE "," ";" programs "${PROGRAMS}")
+string(REPLACE "," ";" schemas "${SCHEMAS}")
 
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -25,8 +26,11 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-get_filename_component(schema_name "${SCHEMA}" NAME)
-set(expected "${SCHEMA_DIR}/${schema_name}" "${LOCALEDIR}/ja/LC_MESSAGES/d88cut.mo")
+set(expected "${LOCALEDIR}/ja/LC_MESSAGES/d88cut.mo")
+foreach(schema IN LISTS schemas)
+  get_filename_component(schema_name "${schema}" NAME)
+  list(APPEND expected "${SCHEMA_DIR}/${schema_name}")
+endforeach()
 foreach(program IN LISTS programs)
   list(APPEND expected "${BINDIR}/${program}${EXECUTABLE_SUFFIX}" "${MANDIR}/man1/${program}.1"
        "${MANDIR}/ja/man1/${program}.1")
@@ -38,11 +42,14 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")
 endif()
 
-execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SCHEMA}" "${PREFIX}/${SCHEMA_DIR}/${schema_name}"
-                RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the installed ${schema_name} differs from ${SCHEMA}")
-endif()
+foreach(schema IN LISTS schemas)
+  get_filename_component(schema_name "${schema}" NAME)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${schema}" "${PREFIX}/${SCHEMA_DIR}/${schema_name}"
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the installed ${schema_name} differs from ${schema}")
+  endif()
+endforeach()
 
 foreach(program IN LISTS programs)
   # English, and Japanese: UTF-8 (-k), laid out as a UTF-8 terminal shows it.
@@ -72,7 +79,8 @@ foreach(program IN LISTS programs)
 
   if(RUN_PROGRAMS)
     # Without arguments each program prints its usage line and fails: d88cut
-    # with status 1, d88info with 2 after saying what is missing.
+    # with status 1, d88info with 2 and d88merge with 1 after saying what is
+    # missing.
     execute_process(COMMAND "${PREFIX}/${BINDIR}/${program}" RESULT_VARIABLE result
                     OUTPUT_VARIABLE output ERROR_VARIABLE usage)
     if(NOT result MATCHES "^[12]$" OR NOT usage MATCHES "(^|\n)Usage: [^\n]*${program} ")

@@ -1,16 +1,17 @@
 # Install rules for D88CUT_PROGRAMS and their man pages doc/NAME.1, with the
-# JSON Schema of d88info's document, in the layout that D88CUT_PACKAGE names:
-#   (empty)  bin/NAME, share/man/man1/NAME.1 and
-#            share/d88cut/d88info.schema.json, for a plain cmake --install;
-#            with the tests, the InstallLayout test checks it
+# JSON Schemas of d88info's and d88merge's documents, in the layout that
+# D88CUT_PACKAGE names:
+#   (empty)  bin/NAME, share/man/man1/NAME.1 and share/d88cut/*.schema.json,
+#            for a plain cmake --install; with the tests, the InstallLayout
+#            test checks it
 #   deb      the same with the man pages gzipped, and the copyright file and
 #            changelog in share/doc/d88cut; CPack makes the .deb
-#   zip      NAME.exe, NAME.txt (the man page as text), d88info.schema.json,
+#   zip      NAME.exe, NAME.txt (the man page as text), the schemas,
 #            README.txt (for Windows users, packaging/windows/README.txt) and
 #            LICENSE.txt in one folder; CPack makes the .zip for Windows
 #
-# The schema is data, not documentation: scripts validate documents with it,
-# and Debian lets a system leave /usr/share/doc out.
+# The schemas are data, not documentation: scripts validate documents with
+# them, and Debian lets a system leave /usr/share/doc out.
 #
 # The plain and deb layouts hold the Japanese words too: the programs'
 # catalogue share/locale/ja/LC_MESSAGES/d88cut.mo, which they find from
@@ -27,7 +28,9 @@ if(NOT D88CUT_PACKAGE MATCHES "^(|deb|zip)$")
   message(FATAL_ERROR "D88CUT_PACKAGE is ${D88CUT_PACKAGE}: empty, deb or zip")
 endif()
 find_program(D88CUT_GROFF groff)
-set(D88CUT_SCHEMA ${PROJECT_SOURCE_DIR}/doc/d88info.schema.json)
+set(D88CUT_SCHEMAS ${PROJECT_SOURCE_DIR}/doc/d88info.schema.json
+                   ${PROJECT_SOURCE_DIR}/doc/d88merge.schema.json)
+set(D88CUT_SCHEMA_NAMES d88info.schema.json d88merge.schema.json)
 set(D88CUT_DATA_DIR ${CMAKE_INSTALL_DATADIR}/d88cut)
 
 # The reader library for other programs: its public headers in
@@ -63,7 +66,7 @@ if(D88CUT_PACKAGE STREQUAL "")
   foreach(program IN LISTS D88CUT_PROGRAMS)
     install(FILES ${PROJECT_SOURCE_DIR}/doc/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
-  install(FILES ${D88CUT_SCHEMA} DESTINATION ${D88CUT_DATA_DIR})
+  install(FILES ${D88CUT_SCHEMAS} DESTINATION ${D88CUT_DATA_DIR})
 
   # Japanese.
   install(FILES ${D88CUT_JA_CATALOGUE} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/ja/LC_MESSAGES)
@@ -74,6 +77,7 @@ if(D88CUT_PACKAGE STREQUAL "")
   if(D88CUT_BUILD_TESTS)
     # A list cannot pass through add_test intact: commas instead of semicolons.
     list(JOIN D88CUT_PROGRAMS "," programs)
+    list(JOIN D88CUT_SCHEMAS "," schemas)
     add_test(NAME InstallLayout
              COMMAND ${CMAKE_COMMAND}
                      -DBUILD_DIR=${CMAKE_BINARY_DIR}
@@ -82,7 +86,7 @@ if(D88CUT_PACKAGE STREQUAL "")
                      -DMAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}/doc
                      -DBINDIR=${CMAKE_INSTALL_BINDIR}
                      -DMANDIR=${CMAKE_INSTALL_MANDIR}
-                     -DSCHEMA=${D88CUT_SCHEMA}
+                     -DSCHEMAS=${schemas}
                      -DSCHEMA_DIR=${D88CUT_DATA_DIR}
                      -DLOCALEDIR=${CMAKE_INSTALL_LOCALEDIR}
                      -DEXECUTABLE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}
@@ -178,8 +182,8 @@ if(D88CUT_PACKAGE STREQUAL "deb")
     install(FILES ${doc_dir}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT programs)
   endforeach()
-  install(FILES ${D88CUT_SCHEMA} DESTINATION ${D88CUT_DATA_DIR} COMPONENT programs)
-  set(CPACK_D88CUT_DATA_FILES usr/${D88CUT_DATA_DIR}/d88info.schema.json)
+  install(FILES ${D88CUT_SCHEMAS} DESTINATION ${D88CUT_DATA_DIR} COMPONENT programs)
+  list(TRANSFORM D88CUT_SCHEMA_NAMES PREPEND usr/${D88CUT_DATA_DIR}/ OUTPUT_VARIABLE CPACK_D88CUT_DATA_FILES)
   d88cut_doc_file(${PROJECT_SOURCE_DIR}/packaging/changelog changelog.gz gz)
 
   # Japanese.
@@ -246,7 +250,12 @@ may come from a pipe, straight out of a zip archive.
 d88info shows what the disk images of a D88 file are: offset, size, media
 type, tracks present, name, and whether d88cut recognises the image and
 why not; for a recognised disk, how much of each file d88cut would write
-and where a short file stops; and on request the sector IDs of each track.]=])
+and where a short file stops; and on request the sector IDs of each track.
+.
+d88merge combines several dumps of the same disks into one D88 file, each
+sector from a dump that read it soundly, and says which sectors no dump
+read and which tracks to dump again; with one dump it converts a raw 2D
+image or an ImageDisk file to a D88 file.]=])
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEV_DESCRIPTION [=[
 D88 disk image reader: static library and C++ headers
@@ -270,8 +279,8 @@ else()
     d88cut_doc_file(${PROJECT_SOURCE_DIR}/doc/${program}.1 ${program}.txt txt)
     install(FILES ${doc_dir}/${program}.txt DESTINATION .)
   endforeach()
-  install(FILES ${D88CUT_SCHEMA} DESTINATION .)
-  set(CPACK_D88CUT_DATA_FILES d88info.schema.json)
+  install(FILES ${D88CUT_SCHEMAS} DESTINATION .)
+  set(CPACK_D88CUT_DATA_FILES ${D88CUT_SCHEMA_NAMES})
   d88cut_doc_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt README.txt windows)
   install(FILES ${doc_dir}/README.txt DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)

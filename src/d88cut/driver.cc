@@ -23,14 +23,6 @@ const char* ProgramName(int argc, const char* const* argv) {
   return argv[0];
 }
 
-// Keeps the console window open until the person has read it.
-void WaitForEnter(console::TextOutput& err, std::FILE* in) {
-  err.WriteText(err.Tr("Press Enter to close this window.\n"));
-  std::fflush(nullptr);
-  for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
-  }
-}
-
 // Into the folder of the D88 file at `path`; false, having said why, when
 // it cannot be. `path` becomes absolute.
 bool EnterFolderOf(std::string& path, console::TextOutput& err) {
@@ -99,7 +91,7 @@ int ShowHelpOrVersion(std::string_view option, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
-              const Launch& launch) {
+              const console::Launch& launch) {
   if (argc != 2 || argv == nullptr || argv[1] == nullptr) {
     console::TextOutput errText(err);
     // The name is the caller's, and may hold anything: a terminal is not
@@ -117,7 +109,7 @@ int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
           "  d88cut.exe \"C:\\path\\disk.d88\"\n"
           "The files are then written into the current folder.\n"
           "\n"));
-      WaitForEnter(errText, launch.in);
+      console::WaitForEnter(errText, launch.in);
     }
     return 1;
   }
@@ -138,6 +130,6 @@ int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
   const int status =
       EnterFolderOf(path, errText) ? cutter::CutImages(facts::Source::Path(path), out, err) : 1;
   std::fflush(out);
-  WaitForEnter(errText, launch.in);
+  console::WaitForEnter(errText, launch.in);
   return status;
 }

@@ -5,19 +5,8 @@
 
 #include <cstdio>
 
+#include "console/explorer.h"
 #include "cutter/cut_images.h"
-
-// How the program was started.
-struct Launch {
-  // By Explorer (explorer.h), in a console window of its own that closes
-  // when the program ends. Then, after the usage line, d88cut says how to
-  // use it; with a file it cuts into the D88 file's folder (the current
-  // directory of a dropped file is none the person chose, so this changes
-  // the current directory) and says which folder; either way it waits for
-  // Enter on `in` before it ends. The words are in the user's language.
-  bool fromExplorer = false;
-  std::FILE* in = stdin;
-};
 
 // Runs d88cut on the argument vector (argv[0] the program name, argv[1] the
 // D88 file or raw 2D image, "-" for standard input) with the current
@@ -28,7 +17,13 @@ struct Launch {
 // (CutImages): 1 for a wrong argument count, an image file that cannot be
 // opened or read, or progress that could not be written, otherwise 0.
 // May be called any number of times in one process.
+//
+// Started by Explorer (`launch`), after the usage line d88cut says how to
+// use it; with a file it cuts into the D88 file's folder (the current
+// directory of a dropped file is none the person chose, so this changes the
+// current directory) and says which folder; either way it waits for Enter
+// before it ends. The words are in the user's language.
 int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
-              const Launch& launch = Launch());
+              const console::Launch& launch = console::Launch());
 
 #endif  // D88_D88CUT_DRIVER_H_

@@ -171,7 +171,7 @@ class ExplorerTest : public InProcessTest {
     std::FILE* in = std::tmpfile();
     std::fputs(typed.c_str(), in);
     std::rewind(in);
-    Launch launch;
+    console::Launch launch;
     launch.fromExplorer = true;
     launch.in = in;
     const int status =

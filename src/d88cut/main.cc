@@ -1,7 +1,7 @@
 #include <cstdio>
 
+#include "console/explorer.h"
 #include "d88cut/driver.h"
-#include "d88cut/explorer.h"
 #include "port/atomic_file.h"
 #include "port/process.h"
 
@@ -15,8 +15,8 @@ int Run(int argc, const char* const* argv) {
   port::ReportWritesPastFileSizeLimit();
   port::ReportWritesToClosedPipes();
   port::RemoveTemporaryFileOnInterrupt();
-  Launch launch;
-  launch.fromExplorer = StartedFromExplorer();
+  console::Launch launch;
+  launch.fromExplorer = console::StartedFromExplorer();
   return RunD88Cut(argc, argv, stdout, stderr, launch);
 }
 

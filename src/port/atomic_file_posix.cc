@@ -2,11 +2,13 @@
 // rename over it, and signal handlers that remove the temporary file.
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -25,6 +27,10 @@ constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH 
 // What a replaced file's mode passes on: its permissions, without set-user-ID,
 // set-group-ID or sticky bits, which the file's owner may not have given.
 constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
+
+// WriteAtomically hands its bytes on in pieces of at most this size, which
+// an AtomicFile write takes.
+constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
 
 mode_t CurrentUmask() {
   // Reading the umask means setting it; the tool is single-threaded.
@@ -61,10 +67,11 @@ constexpr int kInterrupts[] = {
 #endif
 };
 
-// The name of the temporary file that exists, for the handler, and whether
+// The path of the temporary file that exists, for the handler, and whether
 // one does. Both change only while the signals are held, so the handler
-// never sees a name half made, or one already moved into place.
-char gTemporaryName[sizeof kTemporaryPrefix + sizeof kUniqueSuffix - 1];
+// never sees a path half made, or one already moved into place. The system
+// takes no longer path than PATH_MAX, so none that mkstemp made is longer.
+char gTemporaryName[PATH_MAX];
 volatile sig_atomic_t gTemporaryExists = 0;
 
 extern "C" void RemoveTemporaryAndEnd(int number) {
@@ -103,12 +110,31 @@ void RemoveTemporary(const std::string& path) {
   gTemporaryExists = 0;
 }
 
-bool CreateTemporary(mode_t mode, std::string& path, int& handle, d88::SystemError& error) {
-  std::string pattern = std::string(kTemporaryPrefix) + kUniqueSuffix;
-  static_assert(sizeof gTemporaryName == sizeof kTemporaryPrefix + sizeof kUniqueSuffix - 1);
+// The temporary file's pattern for `name`: in the folder of the name, which
+// is the current one for a name without a slash.
+std::string PatternFor(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  return folder + kTemporaryPrefix + kUniqueSuffix;
+}
+
+bool CreateTemporary(const std::string& name, mode_t mode, std::string& path, int& handle,
+                     d88::SystemError& error) {
+  std::string pattern = PatternFor(name);
+  if (pattern.size() >= sizeof gTemporaryName) {
+    error = SystemErrorFromErrno(ENAMETOOLONG);
+    return false;
+  }
   {
     const InterruptsHeld held;
-    handle = ::mkstemp(pattern.data());
+    if (gTemporaryExists != 0) {
+      // The handlers know one temporary file.
+      error = SystemErrorFromErrno(EBUSY);
+      return false;
+    }
+    // Opened for reading too, so that it can be looked at before it is put
+    // in place.
+    handle = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (handle < 0) {
       error = SystemErrorFromErrno(errno);
       return false;
@@ -162,22 +188,90 @@ bool MoveOver(const std::string& from, const char* to, d88::SystemError& error) 
 
 }  // namespace
 
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Create(const std::string& name, d88::SystemError& error) {
+  Discard();
+  size_ = 0;
+  if (!CreateTemporary(name, ModeFor(name.c_str()), temporary_, handle_, error)) {
+    handle_ = -1;
+    return false;
+  }
+  name_ = name;
+  return true;
+}
+
+bool AtomicFile::WriteAt(std::int64_t offset, const std::uint8_t* data, std::int32_t length,
+                         d88::SystemError& error) {
+  if (handle_ < 0 || offset < 0 || length < 0) {
+    error = SystemErrorFromErrno(EBADF);
+    return false;
+  }
+  // Written with write(), each piece where the last one ended but for a
+  // header written again: one file position, as a stream of writes has.
+  if (::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    error = SystemErrorFromErrno(errno);
+    return false;
+  }
+  if (!WriteAll(handle_, data, static_cast<std::size_t>(length), error)) return false;
+  size_ = std::max(size_, offset + length);
+  return true;
+}
+
+std::int32_t AtomicFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                                d88::SystemError& error) {
+  if (handle_ < 0) {
+    error = SystemErrorFromErrno(EBADF);
+    return d88::kReadError;
+  }
+  for (;;) {
+    const ssize_t got =
+        ::pread(handle_, dest, static_cast<std::size_t>(length), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = SystemErrorFromErrno(errno);
+      return d88::kReadError;
+    }
+    return static_cast<std::int32_t>(got);
+  }
+}
+
+bool AtomicFile::Commit(d88::SystemError& error) {
+  if (handle_ < 0) {
+    error = SystemErrorFromErrno(EBADF);
+    return false;
+  }
+  // Closed in any case; a failing close after good writes can mean lost data.
+  const bool closed = CloseFile(handle_, error);
+  handle_ = -1;
+  if (closed && MoveOver(temporary_, name_.c_str(), error)) {
+    temporary_.clear();
+    return true;
+  }
+  Discard();
+  return false;
+}
+
+void AtomicFile::Discard() {
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
+  if (!temporary_.empty()) RemoveTemporary(temporary_);
+  temporary_.clear();
+}
+
 bool WriteAtomically(const char* name, const std::uint8_t* data, std::size_t size,
                      d88::SystemError& error) {
-  std::string temporary;
-  int handle = -1;
-  if (!CreateTemporary(ModeFor(name), temporary, handle, error)) return false;
-
-  bool ok = WriteAll(handle, data, size, error);
-  // Closed in any case; a failing close after good writes can mean lost data.
-  d88::SystemError closeError;
-  if (!CloseFile(handle, closeError) && ok) {
-    ok = false;
-    error = closeError;
+  AtomicFile file;
+  if (!file.Create(name, error)) return false;
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t piece = std::min(size - done, kLargestPiece);
+    if (!file.WriteAt(static_cast<std::int64_t>(done), data + done,
+                      static_cast<std::int32_t>(piece), error)) {
+      return false;
+    }
+    done += piece;
   }
-  if (ok && MoveOver(temporary, name, error)) return true;
-  RemoveTemporary(temporary);
-  return false;
+  return file.Commit(error);
 }
 
 void RemoveTemporaryFileOnInterrupt() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -64,6 +65,61 @@ TEST_F(AtomicFileTest, FailureSaysWhyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(Names(), std::set<std::string>{"TAKEN"});
   }
   EXPECT_EQ(d88test::ReadFile(fs::path("TAKEN") / "inside"), Bytes{1});
+}
+
+// Pieces written anywhere, a header written again over the start as a D88
+// writer does, into a file of another folder: only the temporary file is
+// there until Commit, which it then becomes; and what was written reads
+// back before.
+TEST_F(AtomicFileTest, StreamsPiecesIntoAnotherFolder) {
+  fs::create_directory("sub");
+  d88test::WriteFile(fs::path("sub") / "OUT", {7});
+  port::AtomicFile file;
+  ASSERT_TRUE(file.Create((fs::path("sub") / "OUT").string(), error_)) << error_.number;
+  const Bytes head(100, 0x11), body(5000, 0x22), again(10, 0x33);
+  ASSERT_TRUE(file.WriteAt(0, head.data(), 100, error_));
+  ASSERT_TRUE(file.WriteAt(100, body.data(), 5000, error_));
+  ASSERT_TRUE(file.WriteAt(0, again.data(), 10, error_));
+  EXPECT_EQ(file.Size(), 5100);
+  Bytes read(200);
+  EXPECT_EQ(file.ReadAt(95, read.data(), 200, error_), 200);
+  EXPECT_EQ(read[4], 0x11);
+  EXPECT_EQ(read[5], 0x22);
+  const std::set<std::string> during = d88test::ListDirectory("sub");
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_TRUE(during.begin()->starts_with(port::kTemporaryPrefix)) << *during.begin();
+  EXPECT_EQ(d88test::ReadFile(fs::path("sub") / "OUT"), Bytes{7});
+
+  // One temporary file at a time: the interruption handlers know one.
+  port::AtomicFile second;
+  EXPECT_FALSE(second.Create("OTHER", error_));
+  EXPECT_EQ(error_.number, EBUSY);
+
+  ASSERT_TRUE(file.Commit(error_)) << error_.number;
+  Bytes expected = head;
+  std::copy(again.begin(), again.end(), expected.begin());
+  expected.insert(expected.end(), body.begin(), body.end());
+  EXPECT_EQ(d88test::ReadFile(fs::path("sub") / "OUT"), expected);
+  EXPECT_EQ(d88test::ListDirectory("sub"), std::set<std::string>{"OUT"});
+  EXPECT_EQ(Names(), std::set<std::string>{"sub"});
+}
+
+// A file not committed is removed, and the file of its name stays as it
+// was.
+TEST_F(AtomicFileTest, NotCommittedLeavesTheFileAsItWas) {
+  d88test::WriteFile("OUT", {7});
+  {
+    port::AtomicFile file;
+    ASSERT_TRUE(file.Create("OUT", error_));
+    const Bytes bytes(1000, 0x44);
+    ASSERT_TRUE(file.WriteAt(0, bytes.data(), 1000, error_));
+    EXPECT_EQ(Names().size(), 2u);
+  }
+  EXPECT_EQ(Names(), std::set<std::string>{"OUT"});
+  EXPECT_EQ(d88test::ReadFile("OUT"), Bytes{7});
+  // And the next one may be made.
+  EXPECT_TRUE(Write("OUT", Bytes{1, 2})) << error_.number;
+  EXPECT_EQ(d88test::ReadFile("OUT"), (Bytes{1, 2}));
 }
 
 #ifdef _WIN32

@@ -8,7 +8,9 @@
 #define D88_PORT_PROCESS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -66,6 +68,22 @@ std::string ProgramFolder();
 // file, a folder, a FIFO or a device (opened without waiting for a writer),
 // a file larger than `limit` or one that grows past it, a read error.
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& bytes);
+
+// Which file a name, or standard input, stands for: two names of one file
+// (a hard link, a symbolic link, another spelling of the path) have the
+// same identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what `path` names, symbolic links followed; none where
+// that cannot be told (no such file).
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
+// The identity of what standard input is (a file it was redirected from, a
+// pipe, a terminal); none where that cannot be told.
+std::optional<FileIdentity> IdentityOfStandardInput();
 
 // A path of native text as std::filesystem takes it, and back.
 std::filesystem::path PathOfNative(std::string_view text);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -77,6 +78,30 @@ TEST(SystemErrorOfTest, FilesystemErrors) {
   ASSERT_TRUE(error);
   EXPECT_EQ(port::SystemErrorOf(error).number, ENOENT);
   EXPECT_EQ(port::SystemErrorOf(std::make_error_code(std::errc::permission_denied)).number, EACCES);
+}
+
+// Two names of one file have one identity, whatever their spelling; other
+// files, and names of nothing, do not.
+TEST(FileIdentityTest, NamesOfOneFile) {
+  const d88test::ScratchDir dir;
+  d88test::WriteFile(dir / "file", {1});
+  d88test::WriteFile(dir / "other", {1});
+  fs::create_directory(dir / "folder");
+  fs::create_hard_link(dir / "file", dir / "hard link");
+  const auto identity = [&dir](const std::string& name) {
+    return port::IdentityOfPath(port::NativeOfPath(dir / name));
+  };
+  const std::optional<port::FileIdentity> file = identity("file");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(identity("hard link"), file);
+  EXPECT_EQ(identity("folder/../file"), file);
+  EXPECT_NE(identity("other"), file);
+  EXPECT_TRUE(identity("folder").has_value());
+  EXPECT_FALSE(identity("missing").has_value());
+#ifndef _WIN32
+  fs::create_symlink("file", dir / "symbolic link");
+  EXPECT_EQ(identity("symbolic link"), file);
+#endif
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "port/process.h"
@@ -125,6 +127,37 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& byte
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The volume and file index of an open file; none for a console or a pipe,
+// which have none.
+std::optional<FileIdentity> IdentityOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (file == INVALID_HANDLE_VALUE || file == nullptr ||
+      !GetFileInformationByHandle(file, &information)) {
+    return std::nullopt;
+  }
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
+  // No access asked for, and every sharing allowed: only the file's
+  // information is read, whoever holds it open. A folder opens only with
+  // FILE_FLAG_BACKUP_SEMANTICS.
+  const Handle file(CreateFileW(ToWide(path, CP_UTF8).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return IdentityOfHandle(file.get());
+}
+
+std::optional<FileIdentity> IdentityOfStandardInput() {
+  return IdentityOfHandle(GetStdHandle(STD_INPUT_HANDLE));
 }
 
 std::filesystem::path PathOfNative(std::string_view text) {

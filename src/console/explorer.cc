@@ -1,10 +1,11 @@
-#include "d88cut/explorer.h"
+#include "console/explorer.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "port/process.h"
 
+namespace console {
 namespace {
 
 // D88CUT_TEST_EXPLORER=1 or 0 decides instead: for tests that run the
@@ -21,3 +22,12 @@ bool StartedFromExplorer() {
   if (const int forced = Forced(); forced >= 0) return forced == 1;
   return port::StartedFromExplorer();
 }
+
+void WaitForEnter(TextOutput& err, std::FILE* in) {
+  err.WriteText(err.Tr("Press Enter to close this window.\n"));
+  std::fflush(nullptr);
+  for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+  }
+}
+
+}  // namespace console
