@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path& out = OutputDir();
 
   const char* const argv[] = {"d88cut", path, nullptr};
-  fuzz::Check(RunD88Cut(2, argv, NullStream(), NullStream()) == 0,
+  fuzz::Check(d88cut::Run(2, argv, NullStream(), NullStream()) == 0,
               "a run on a readable file ends with 0");
 
   d88::D88Reader reader;

@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* path = fuzz::WriteInputFile(data, size);
   const bool ids = FewRecords(path);
   const char* const argv[] = {"d88info", ids ? "--ids" : path, ids ? path : nullptr, nullptr};
-  fuzz::Check(RunD88Info(ids ? 3 : 2, argv, out.get(), err.get()) == 0,
+  fuzz::Check(d88info::Run(ids ? 3 : 2, argv, out.get(), err.get()) == 0,
               "a readable file is reported");
 
   const std::string report = out.Take();
@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const char* const jsonArgv[] = {"d88info", "--json", ids ? "--map" : path, ids ? path : nullptr,
                                   nullptr};
-  fuzz::Check(RunD88Info(ids ? 4 : 3, jsonArgv, out.get(), err.get()) == 0,
+  fuzz::Check(d88info::Run(ids ? 4 : 3, jsonArgv, out.get(), err.get()) == 0,
               "a readable file is reported as JSON");
   const std::string document = out.Take();
   err.Take();

@@ -53,11 +53,11 @@ class DiscardedFiles final : public cutter::OutputFiles {
 
 // The page's file `key`, named `name`.
 facts::Source PageFile(const char* key, const char* name) {
-  d88::OpenedPath opened;
+  port::OpenedPath opened;
   d88::SystemError error;
   // The worker gives no key it does not hold; if it did, the report would
   // say that the key cannot be opened.
-  if (!d88::OpenPath(key, opened, error) || !opened.file) return facts::Source::Path(key);
+  if (!port::OpenPath(key, opened, error) || !opened.file) return facts::Source::Path(key);
   return facts::Source::File(name, std::move(opened.file));
 }
 

@@ -11,6 +11,8 @@
 #include "console/text_output.h"
 #include "port/process.h"
 
+namespace d88cut {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,8 +92,8 @@ int ShowHelpOrVersion(std::string_view option, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
-int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
-              const console::Launch& launch) {
+int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+        const console::Launch& launch) {
   if (argc != 2 || argv == nullptr || argv[1] == nullptr) {
     console::TextOutput errText(err);
     // The name is the caller's, and may hold anything: a terminal is not
@@ -133,3 +135,5 @@ int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
   console::WaitForEnter(errText, launch.in);
   return status;
 }
+
+}  // namespace d88cut

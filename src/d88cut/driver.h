@@ -8,6 +8,8 @@
 #include "console/explorer.h"
 #include "cutter/cut_images.h"
 
+namespace d88cut {
+
 // Runs d88cut on the argument vector (argv[0] the program name, argv[1] the
 // D88 file or raw 2D image, "-" for standard input) with the current
 // directory as the place for output files. An argv[1] of --help or
@@ -23,7 +25,9 @@
 // directory of a dropped file is none the person chose, so this changes the
 // current directory) and says which folder; either way it waits for Enter
 // before it ends. The words are in the user's language.
-int RunD88Cut(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
-              const console::Launch& launch = console::Launch());
+int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+        const console::Launch& launch = console::Launch());
+
+}  // namespace d88cut
 
 #endif  // D88_D88CUT_DRIVER_H_

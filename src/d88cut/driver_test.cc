@@ -74,7 +74,7 @@ class InProcessTest : public testing::Test {
   void TearDown() override { fs::current_path(previous_); }
 
   int Run(const std::vector<const char*>& argv) {
-    return RunD88Cut(static_cast<int>(argv.size()), argv.data(), out_.get(), err_.get());
+    return d88cut::Run(static_cast<int>(argv.size()), argv.data(), out_.get(), err_.get());
   }
 
   std::set<std::string> FilesHere() const { return d88test::ListDirectory(dir_.path()); }
@@ -102,7 +102,7 @@ TEST_F(InProcessTest, UsageNamesTheToolWhenArgumentZeroIsMissing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(RunD88Cut(c.argc, c.argv, out_.get(), err_.get()), 1);
+    EXPECT_EQ(d88cut::Run(c.argc, c.argv, out_.get(), err_.get()), 1);
     EXPECT_EQ(out_.Take(), "");
     EXPECT_EQ(err_.Take(), c.usage);
   }
@@ -175,7 +175,7 @@ class ExplorerTest : public InProcessTest {
     launch.fromExplorer = true;
     launch.in = in;
     const int status =
-        RunD88Cut(static_cast<int>(argv.size()), argv.data(), out_.get(), err_.get(), launch);
+        d88cut::Run(static_cast<int>(argv.size()), argv.data(), out_.get(), err_.get(), launch);
     left.clear();
     for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) left.push_back(static_cast<char>(c));
     std::fclose(in);

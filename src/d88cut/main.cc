@@ -17,7 +17,7 @@ int Run(int argc, const char* const* argv) {
   port::RemoveTemporaryFileOnInterrupt();
   console::Launch launch;
   launch.fromExplorer = console::StartedFromExplorer();
-  return RunD88Cut(argc, argv, stdout, stderr, launch);
+  return d88cut::Run(argc, argv, stdout, stderr, launch);
 }
 
 }  // namespace

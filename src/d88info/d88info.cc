@@ -17,6 +17,8 @@
 #include "report/text_report.h"
 #include "report/words.h"
 
+namespace d88info {
+
 namespace {
 
 constexpr char kProgramName[] = "d88info";
@@ -159,7 +161,7 @@ int Finish(console::TextOutput& out, console::TextOutput& err, int status = 0) {
 
 }  // namespace
 
-int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   console::TextOutput outText(out);
   console::TextOutput errText(err);
   struct {
@@ -219,3 +221,5 @@ int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   std::fflush(err);
   return Finish(outText, errText, status);
 }
+
+}  // namespace d88info

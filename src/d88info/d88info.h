@@ -5,10 +5,14 @@
 
 #include <cstdio>
 
+namespace d88info {
+
 // Runs d88info on the argument vector (argv[0] the program name). Reports go
 // to `out`, errors to `err`; a file named "-" is standard input. Returns the
 // exit status: 0 when every file was reported, one that is no D88 file too,
 // 1 when any could not be opened or read, 2 for a usage error.
-int RunD88Info(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+
+}  // namespace d88info
 
 #endif  // D88_D88INFO_D88INFO_H_

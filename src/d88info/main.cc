@@ -9,7 +9,7 @@ int Run(int argc, const char* const* argv) {
   // A file size limit makes a write fail with EFBIG, which is reported,
   // rather than end the program half-way.
   port::ReportWritesPastFileSizeLimit();
-  return RunD88Info(argc, argv, stdout, stderr);
+  return d88info::Run(argc, argv, stdout, stderr);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "report/merge_report.h"
 #include "report/words.h"
 
+namespace d88merge {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,9 +109,9 @@ struct Request {
   std::vector<std::string> dumps;
 };
 
-class Run {
+class Merger {
  public:
-  Run(console::TextOutput& out, console::TextOutput& err)
+  Merger(console::TextOutput& out, console::TextOutput& err)
       : out_(out), err_(err), complainer_(kProgramName, out, err, console::PathStyle::kEscaped) {}
 
   // The merge of `request`; the exit status.
@@ -141,7 +143,7 @@ std::optional<port::FileIdentity> IdentityOf(const std::string& path, bool stand
   return standardInput ? port::IdentityOfStandardInput() : port::IdentityOfPath(path);
 }
 
-bool Run::RefuseSameFiles(const Request& request) {
+bool Merger::RefuseSameFiles(const Request& request) {
   bool refused = false;
   std::vector<std::optional<port::FileIdentity>> identities;
   for (const std::string& path : request.dumps) identities.push_back(IdentityOf(path, path == "-"));
@@ -176,7 +178,7 @@ bool Run::RefuseSameFiles(const Request& request) {
   return refused;
 }
 
-bool Run::OpenDumps() {
+bool Merger::OpenDumps() {
   bool opened = true;
   for (std::unique_ptr<Dump>& dump : dumps_) {
     d88::D88Reader& reader = dump->reader;
@@ -198,7 +200,7 @@ bool Run::OpenDumps() {
 
 // What of a stream was not read, and images past the reader's reach: said,
 // as d88info says them. A copy that failed lost bytes, as a read error does.
-void Run::SayStreamProblems() {
+void Merger::SayStreamProblems() {
   for (const std::unique_ptr<Dump>& dump : dumps_) {
     const d88::D88Reader& reader = dump->reader;
     facts::FileEnd end;
@@ -215,7 +217,7 @@ void Run::SayStreamProblems() {
   }
 }
 
-std::string Run::WriteErrorWords(const d88::WriteError& error) const {
+std::string Merger::WriteErrorWords(const d88::WriteError& error) const {
   using Code = d88::WriteError::Code;
   const console::Messages& words = err_.messages();
   switch (error.code) {
@@ -238,7 +240,7 @@ std::string Run::WriteErrorWords(const d88::WriteError& error) const {
                          {console::Number(static_cast<std::int64_t>(error.code))});
 }
 
-int Run::Merge(const Request& request) {
+int Merger::Merge(const Request& request) {
   const std::string& output = *request.output;
   if (RefuseSameFiles(request)) return 1;
   {
@@ -426,8 +428,8 @@ std::optional<int> ReadCommandLine(int argc, const char* const* argv, console::T
 
 }  // namespace
 
-int RunD88Merge(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
-                const console::Launch& launch) {
+int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+        const console::Launch& launch) {
   console::TextOutput outText(out);
   console::TextOutput errText(err);
   Request request;
@@ -454,8 +456,10 @@ int RunD88Merge(int argc, const char* const* argv, std::FILE* out, std::FILE* er
   }
   if (!request.output) return UsageError(errText, errText.Tr("no output is given (-o OUT.d88)"));
 
-  Run run(outText, errText);
-  const int status = run.Merge(request);
+  Merger merger(outText, errText);
+  const int status = merger.Merge(request);
   std::fflush(err);
   return end(Finish(outText, errText, status));
 }
+
+}  // namespace d88merge

@@ -8,6 +8,8 @@
 
 #include "console/explorer.h"
 
+namespace d88merge {
+
 // Runs d88merge on the argument vector (argv[0] the program name): merges
 // the dumps named into the D88 file that -o names, written whole or not at
 // all; a dump named "-" is standard input. The report goes to `out`, errors
@@ -20,7 +22,9 @@
 // the dumps, and the output, without -o, is merged.d88 in the first one's
 // folder, which it names; without a dump it says how to use it; either way
 // it waits for Enter before it ends.
-int RunD88Merge(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
-                const console::Launch& launch = console::Launch());
+int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+        const console::Launch& launch = console::Launch());
+
+}  // namespace d88merge
 
 #endif  // D88_D88MERGE_D88MERGE_H_

@@ -16,7 +16,7 @@ int Run(int argc, const char* const* argv) {
   port::RemoveTemporaryFileOnInterrupt();
   console::Launch launch;
   launch.fromExplorer = console::StartedFromExplorer();
-  return RunD88Merge(argc, argv, stdout, stderr, launch);
+  return d88merge::Run(argc, argv, stdout, stderr, launch);
 }
 
 }  // namespace

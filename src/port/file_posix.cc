@@ -13,7 +13,13 @@
 #include "port/platform_file.h"
 #include "port/system_error.h"
 
-namespace d88 {
+namespace port {
+
+using d88::kReadError;
+using d88::RandomAccessFile;
+using d88::SequentialFile;
+using d88::SystemError;
+
 namespace {
 
 class Descriptor {
@@ -35,7 +41,7 @@ std::int32_t PositionedRead(int fd, std::int64_t offset, std::uint8_t* dest, std
     got = ::pread(fd, dest, static_cast<std::size_t>(length), static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
-    error = port::SystemErrorFromErrno(errno);
+    error = SystemErrorFromErrno(errno);
     return kReadError;
   }
   return static_cast<std::int32_t>(got);
@@ -67,7 +73,7 @@ class PosixStream : public SequentialFile {
       got = ::read(descriptor_.fd(), dest, static_cast<std::size_t>(length));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-      error = port::SystemErrorFromErrno(errno);
+      error = SystemErrorFromErrno(errno);
       return kReadError;
     }
     return static_cast<std::int32_t>(got);
@@ -94,7 +100,7 @@ class PosixScratchFile : public ScratchFile {
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
         // A write that makes no progress would loop for ever.
-        error = port::SystemErrorFromErrno(written < 0 ? errno : EIO);
+        error = SystemErrorFromErrno(written < 0 ? errno : EIO);
         return false;
       }
       data += written;
@@ -119,7 +125,7 @@ bool OpenDescriptor(int fd, OpenedPath& opened, SystemError& error) {
   struct stat status;
   const int problem = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
   if (problem != 0) {
-    error = port::SystemErrorFromErrno(problem);
+    error = SystemErrorFromErrno(problem);
     ::close(fd);
     return false;
   }
@@ -145,7 +151,7 @@ bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
     fd = ::open(path, O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error = port::SystemErrorFromErrno(errno);
+    error = SystemErrorFromErrno(errno);
     return false;
   }
   return OpenDescriptor(fd, opened, error);
@@ -157,7 +163,7 @@ bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
 bool OpenStandardInput(OpenedPath& opened, SystemError& error) {
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
-    error = port::SystemErrorFromErrno(errno);
+    error = SystemErrorFromErrno(errno);
     return false;
   }
   return OpenDescriptor(fd, opened, error);
@@ -173,7 +179,7 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& folder, SystemError&
   fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
   const bool unsupported = fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
   if (fd < 0 && !unsupported) {
-    error = port::SystemErrorFromErrno(errno);
+    error = SystemErrorFromErrno(errno);
     return nullptr;
   }
 #endif
@@ -181,7 +187,7 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& folder, SystemError&
     std::string pattern = folder + "/d88spool-XXXXXX";
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-      error = port::SystemErrorFromErrno(errno);
+      error = SystemErrorFromErrno(errno);
       return nullptr;
     }
     ::unlink(pattern.c_str());
@@ -189,4 +195,4 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& folder, SystemError&
   return std::make_unique<PosixScratchFile>(fd);
 }
 
-}  // namespace d88
+}  // namespace port

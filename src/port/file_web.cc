@@ -16,7 +16,13 @@
 #include "port/platform_file.h"
 #include "port/system_error.h"
 
-namespace d88 {
+namespace port {
+
+using d88::kReadError;
+using d88::RandomAccessFile;
+using d88::SequentialFile;
+using d88::SystemError;
+
 namespace {
 
 // The bodies of EM_JS are JavaScript, which clang-format takes for C++ and
@@ -61,7 +67,7 @@ class PageFile : public RandomAccessFile {
     if (got < 0) {
       // The browser's reason (NotReadableError, ...) names no errno: to the
       // people using the page, the file could not be read.
-      error = port::SystemErrorFromErrno(EIO);
+      error = SystemErrorFromErrno(EIO);
       return kReadError;
     }
     return got;
@@ -79,7 +85,7 @@ class PageFile : public RandomAccessFile {
 bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
   const double size = PageFileSize(path);
   if (size < 0) {
-    error = port::SystemErrorFromErrno(ENOENT);
+    error = SystemErrorFromErrno(ENOENT);
     return false;
   }
   opened.file = std::make_unique<PageFile>(path, static_cast<std::int64_t>(size));
@@ -89,14 +95,14 @@ bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
 
 bool OpenStandardInput(OpenedPath& /*opened*/, SystemError& error) {
   // A web page has no standard input.
-  error = port::SystemErrorFromErrno(EBADF);
+  error = SystemErrorFromErrno(EBADF);
   return false;
 }
 
 std::unique_ptr<ScratchFile> CreateScratchFile(std::string& /*folder*/, SystemError& error) {
   // Every file of a page can be read at any position: no stream needs a copy.
-  error = port::SystemErrorFromErrno(ENOSYS);
+  error = SystemErrorFromErrno(ENOSYS);
   return nullptr;
 }
 
-}  // namespace d88
+}  // namespace port

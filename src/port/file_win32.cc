@@ -10,7 +10,12 @@
 #include "port/system_error.h"
 #include "port/windows_text.h"
 
-namespace d88 {
+namespace port {
+
+using d88::kReadError;
+using d88::RandomAccessFile;
+using d88::SequentialFile;
+using d88::SystemError;
 
 using port::ToWide;
 
@@ -42,7 +47,7 @@ std::int32_t PositionedRead(HANDLE handle, std::int64_t offset, std::uint8_t* de
   if (!ReadFile(handle, dest, static_cast<DWORD>(length), &got, &at)) {
     const DWORD code = GetLastError();
     if (code == ERROR_HANDLE_EOF) return 0;
-    error = port::SystemErrorFromWindows(code);
+    error = SystemErrorFromWindows(code);
     return kReadError;
   }
   return static_cast<std::int32_t>(got);
@@ -74,7 +79,7 @@ class Win32Stream : public SequentialFile {
       // A pipe whose writer has gone: its end.
       const DWORD code = GetLastError();
       if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
-      error = port::SystemErrorFromWindows(code);
+      error = SystemErrorFromWindows(code);
       return kReadError;
     }
     return static_cast<std::int32_t>(got);
@@ -100,7 +105,7 @@ class Win32ScratchFile : public ScratchFile {
       DWORD written = 0;
       if (!WriteFile(handle_.get(), data, static_cast<DWORD>(length), &written, &at) ||
           written == 0) {
-        error = port::SystemErrorFromWindows(GetLastError());
+        error = SystemErrorFromWindows(GetLastError());
         return false;
       }
       data += written;
@@ -133,7 +138,7 @@ bool OpenHandle(HANDLE handle, OpenedPath& opened) {
 bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
   const std::wstring wide = ToWide(path, CP_UTF8);
   if (wide.empty()) {
-    error = port::SystemErrorFromWindows(ERROR_INVALID_NAME);
+    error = SystemErrorFromWindows(ERROR_INVALID_NAME);
     return false;
   }
   // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS.
@@ -141,7 +146,7 @@ bool OpenPath(const char* path, OpenedPath& opened, SystemError& error) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = port::SystemErrorFromWindows(GetLastError());
+    error = SystemErrorFromWindows(GetLastError());
     return false;
   }
   return OpenHandle(handle, opened);
@@ -155,7 +160,7 @@ bool OpenStandardInput(OpenedPath& opened, SystemError& error) {
   if (input == INVALID_HANDLE_VALUE || input == nullptr ||
       !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &handle, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
-    error = port::SystemErrorFromWindows(input == nullptr ? ERROR_INVALID_HANDLE : GetLastError());
+    error = SystemErrorFromWindows(input == nullptr ? ERROR_INVALID_HANDLE : GetLastError());
     return false;
   }
   return OpenHandle(handle, opened);
@@ -167,7 +172,7 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& folderName, SystemEr
   const DWORD folderLength = GetTempPathW(MAX_PATH + 1, folder);
   if (folderLength > 0) folderName = port::ToUtf8(std::wstring_view(folder, folderLength));
   if (folderLength == 0 || GetTempFileNameW(folder, L"d88", 0, name) == 0) {
-    error = port::SystemErrorFromWindows(GetLastError());
+    error = SystemErrorFromWindows(GetLastError());
     return nullptr;
   }
   // GetTempFileNameW made the file; it goes when the handle closes, however
@@ -176,11 +181,11 @@ std::unique_ptr<ScratchFile> CreateScratchFile(std::string& folderName, SystemEr
       CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = port::SystemErrorFromWindows(GetLastError());
+    error = SystemErrorFromWindows(GetLastError());
     DeleteFileW(name);
     return nullptr;
   }
   return std::make_unique<Win32ScratchFile>(handle);
 }
 
-}  // namespace d88
+}  // namespace port

@@ -23,8 +23,8 @@ bool BufferedFile::Open(const char* path) {
     openError_.code = OpenError::Code::kNoFile;
     return false;
   }
-  OpenedPath opened;
-  if (!OpenPath(path, opened, openError_.system)) {
+  port::OpenedPath opened;
+  if (!port::OpenPath(path, opened, openError_.system)) {
     openError_.code = OpenError::Code::kCannotOpen;
     return false;
   }
@@ -33,15 +33,15 @@ bool BufferedFile::Open(const char* path) {
 
 bool BufferedFile::OpenStandardInput() {
   Close();
-  OpenedPath opened;
-  if (!d88::OpenStandardInput(opened, openError_.system)) {
+  port::OpenedPath opened;
+  if (!port::OpenStandardInput(opened, openError_.system)) {
     openError_.code = OpenError::Code::kCannotOpen;
     return false;
   }
   return Open(std::move(opened));
 }
 
-bool BufferedFile::Open(OpenedPath opened) {
+bool BufferedFile::Open(port::OpenedPath opened) {
   if (opened.stream) return OpenStream(std::move(opened.stream));
   return Open(std::move(opened.file));
 }
@@ -78,7 +78,8 @@ bool BufferedFile::OpenStream(std::unique_ptr<SequentialFile> stream) {
     openError_.code = OpenError::Code::kNoFile;
     return false;
   }
-  std::unique_ptr<ScratchFile> copy = CreateScratchFile(openError_.folder, openError_.system);
+  std::unique_ptr<port::ScratchFile> copy =
+      port::CreateScratchFile(openError_.folder, openError_.system);
   if (!copy) {
     openError_.code = OpenError::Code::kScratchFile;
     return false;

@@ -54,7 +54,7 @@ class BufferedFile {
   // Reads `file`, already open. False for a null file.
   bool Open(std::unique_ptr<RandomAccessFile> file);
   // Reads what OpenPath or OpenStandardInput opened.
-  bool Open(OpenedPath opened);
+  bool Open(port::OpenedPath opened);
   // Reads `stream` through a temporary copy. False when the copy cannot be
   // made; OpenError() then says why.
   bool OpenStream(std::unique_ptr<SequentialFile> stream);

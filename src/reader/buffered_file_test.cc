@@ -198,7 +198,7 @@ class EndlessStream : public d88::SequentialFile {
 
 // A temporary copy in memory that stops growing at `room` bytes, as a full
 // disk does.
-class MemoryScratchFile : public d88::ScratchFile {
+class MemoryScratchFile : public port::ScratchFile {
  public:
   explicit MemoryScratchFile(std::int64_t room = INT64_MAX) : room_(room) {}
   std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,

@@ -10,8 +10,8 @@ constexpr std::int32_t kChunkSize = 64 * 1024;
 
 }  // namespace
 
-StreamSpool::StreamSpool(std::unique_ptr<SequentialFile> stream, std::unique_ptr<ScratchFile> copy,
-                         std::int64_t limit)
+StreamSpool::StreamSpool(std::unique_ptr<SequentialFile> stream,
+                         std::unique_ptr<port::ScratchFile> copy, std::int64_t limit)
     : stream_(std::move(stream)),
       copy_(std::move(copy)),
       limit_(limit),

@@ -16,7 +16,7 @@ namespace d88 {
 
 class StreamSpool : public RandomAccessFile {
  public:
-  StreamSpool(std::unique_ptr<SequentialFile> stream, std::unique_ptr<ScratchFile> copy,
+  StreamSpool(std::unique_ptr<SequentialFile> stream, std::unique_ptr<port::ScratchFile> copy,
               std::int64_t limit);
 
   // A read of the stream that failed fails every read of bytes past what was
@@ -38,7 +38,7 @@ class StreamSpool : public RandomAccessFile {
   void CheckPastLimit();
 
   std::unique_ptr<SequentialFile> stream_;
-  std::unique_ptr<ScratchFile> copy_;
+  std::unique_ptr<port::ScratchFile> copy_;
   std::int64_t limit_;
   std::int64_t spooled_ = 0;  // bytes copied so far
   bool ended_ = false;        // no more bytes will be copied
