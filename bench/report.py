@@ -31,7 +31,9 @@ INDEX_BYTES_PER_IMAGE = 4096
 
 def trace_counts(text, image=None):
     """Read and seek calls in an `strace -f -y` log: of the whole process,
-    and on the descriptor of the file `image` with the bytes read there."""
+    and on the descriptors of the file `image` (a path, or a tuple of paths)
+    with the bytes read there."""
+    image_ends = tuple(path + ">" for path in ((image,) if isinstance(image, str) else image or ()))
     counts = dict(read=0, seek=0, image_reads=0, image_seeks=0, image_bytes=0)
     pending = {}  # pid: whether its unfinished call is on the image
     for line in text.splitlines():
@@ -47,8 +49,8 @@ def trace_counts(text, image=None):
             if name not in READ_CALLS | SEEK_CALLS:
                 continue
             descriptor = DESCRIPTOR.match(rest)
-            on_image = bool(image and descriptor
-                            and rest[descriptor.end():].startswith(image + ">"))
+            on_image = bool(image_ends and descriptor
+                            and rest[descriptor.end():].startswith(image_ends))
             kind = "read" if name in READ_CALLS else "seek"
             counts[kind] += 1
             if on_image:
@@ -112,15 +114,16 @@ def read_rows(work):
         if set(timing["exit_codes"]) != {int(status)}:
             sys.exit(f"report.py: '{name}' ended with {timing['exit_codes']} under hyperfine,"
                      f" not {status}")
-        image_path = None if image == "-" else str(work / image)
+        image_paths = () if image == "-" else tuple(str(work / path) for path in image.split())
         # time -f %M notes a non-zero status on a line of its own.
         rss = [int(line) for line in (work / f"{name}.rss").read_text().splitlines()
                if line.isdigit()]
         rows[name] = dict(label=label, images=int(images),
-                          bytes=os.path.getsize(image_path) if image_path else "-",
+                          files=len(image_paths),
+                          bytes=sum(map(os.path.getsize, image_paths)) if image_paths else "-",
                           ms={key: timing[key] * 1e3 for key in ("median", "min", "max")},
                           rss=max(rss),
-                          **trace_counts((work / f"{name}.trace").read_text(), image_path))
+                          **trace_counts((work / f"{name}.trace").read_text(), image_paths))
     return rows
 
 
@@ -158,6 +161,9 @@ def main(work):
     sample_calls = rows["sample"]["read"] + rows["sample"]["seek"]
     many_images = rows["many"]["images"]
     index_limit = many_images * INDEX_BYTES_PER_IMAGE
+    # Merging has a table and targets of its own.
+    merging = {name: row for name, row in rows.items() if name.startswith("merge-")}
+    rows = {name: row for name, row in rows.items() if name not in merging}
     # The memory target is the shipped tool's: the shared-runtime row is left out.
     max_rss = max(row["rss"] for name, row in rows.items() if name != "sample-shared-runtime")
     many_over_one = rows["many"]["rss"] - rows["one"]["rss"]
@@ -187,6 +193,20 @@ def main(work):
     sparse_rss = max(rows[name]["rss"] for name in ("sparse", "sparse-info"))
     targets.append(("sparse chain: peak RSS at most 16 MiB, d88cut and d88info",
                     f"{sparse_rss / 1024:.2f} MiB", sparse_rss <= 16 * 1024))
+    merge_ms = {name: row["ms"]["median"] for name, row in merging.items()}
+    linear_limit = 8 * merge_ms["merge-1"]
+    targets.append(("merging grows linearly: 8 dumps at most 8 x one dump's"
+                    f" ({linear_limit:.2f} ms)", f"{merge_ms['merge-8']:.2f} ms",
+                    merge_ms["merge-8"] <= linear_limit))
+    targets.append(("one dump merged within 3x of d88info on it",
+                    f"{merge_ms['merge-1'] / merge_ms['merge-info']:.2f}x",
+                    merge_ms["merge-1"] <= 3 * merge_ms["merge-info"]))
+    hostile_merge_rss = merging["merge-hostile"]["rss"]
+    hostile_track_limit = 16 * 8  # MiB: a track of 65535 records per dump, 8 dumps
+    targets.append((f"8 hostile dumps merged: peak RSS at most {hostile_track_limit} MiB"
+                    " (a track of each dump at a time, not the files)",
+                    f"{hostile_merge_rss / 1024:.2f} MiB",
+                    hostile_merge_rss <= hostile_track_limit * 1024))
     if heap:
         allocations = {name: count for name, _, count, _ in heap}
         targets.append(("heap allocations do not grow with reads (one image vs 64)",
@@ -220,6 +240,19 @@ def main(work):
         ' "on the image" and "bytes read" are the calls on, and the sum of the read results from,'
         " the image file's descriptor (strace -y).",
         whole_process,
+        "## Merging dumps",
+        "d88merge -o merged.d88 on copies of one two-disk set, and on copies of a hostile pair"
+        " (each track one chain of 65535 records); d88info on one dump beside them. Measured as"
+        " the whole-process rows; the bytes are those of all the dumps.",
+        table(["input", "dumps", "images", "dump bytes", "median (ms)", "min (ms)", "max (ms)",
+               "per dump (ms)", "vs 1 dump", "peak RSS (KiB)", "bytes read from the dumps"],
+              [[row["label"], row["files"], row["images"], row["bytes"],
+                *(f"{row['ms'][key]:.2f}" for key in ("median", "min", "max")),
+                f"{row['ms']['median'] / row['files']:.2f}",
+                f"{row['ms']['median'] / merge_ms['merge-1']:.2f}", row["rss"],
+                row["image_bytes"]]
+               for row in merging.values()],
+              "lrrrrrrrrrr"),
         "## Indexing",
         "`d88index_only` opens the 64-image file with D88Reader::Open, which indexes its images,"
         " prints the count and ends. Reads and seeks are the calls on the image file's descriptor,"

@@ -50,6 +50,14 @@ class TraceCountsTest(unittest.TestCase):
         line = f'7 read(3<{IMAGE}>, ""..., 16) = 16'
         self.assertEqual(report.trace_counts(line), NOTHING | dict(read=1))
 
+    def test_several_images(self):
+        other = "/tmp/d88bench.x/dump-2.d88"
+        lines = [f'7 pread64(3<{IMAGE}>, ""..., 256, 0) = 256',
+                 f'7 pread64(4<{other}>, ""..., 100, 0) = 100',
+                 '7 read(5</tmp/d88bench.x/merged.d88>, ""..., 16) = 16']
+        self.assertEqual(report.trace_counts("\n".join(lines), (IMAGE, other)),
+                         NOTHING | dict(read=3, image_reads=2, image_bytes=356))
+
 
 class ReaderMediansTest(unittest.TestCase):
     def test_medians_in_ns(self):
