@@ -63,16 +63,6 @@ constexpr std::string_view kHelp = console::TrNoop(
     "1 when any could not be opened or read or the report could not be written,\n"
     "2 for a usage error.\n");
 
-// Hands the JSON document to standard output as it is made.
-class StandardOutputDocument : public report::DocumentOutput {
- public:
-  explicit StandardOutputDocument(console::TextOutput& out) : out_(out) {}
-  void Write(std::string_view text) override { out_.WriteUtf8(text); }
-
- private:
-  console::TextOutput& out_;
-};
-
 // The report on standard output, and on standard error a line for each
 // file that could not be opened, for its indexing and each image that met
 // read errors (naming the last), and for what of a file was not read.
@@ -201,7 +191,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   report::TextReport text(outText, options.map   ? report::TextReport::Tracks::kMap
                                    : options.ids ? report::TextReport::Tracks::kIds
                                                  : report::TextReport::Tracks::kNone);
-  StandardOutputDocument documentOutput(outText);
+  report::TextOutputDocument documentOutput(outText);
   report::JsonReport document(documentOutput, options.map || options.ids);
   Lines lines(json ? static_cast<facts::FileSink&>(document) : text, json ? &document : nullptr,
               outText, errText);

@@ -61,16 +61,6 @@ constexpr std::string_view kHelp = console::TrNoop(
     "written (then nothing is replaced), and for a read error in a DUMP (OUT.d88\n"
     "is written from what was read) or on standard output.\n");
 
-// Hands the JSON document to standard output.
-class StandardOutputDocument : public report::DocumentOutput {
- public:
-  explicit StandardOutputDocument(console::TextOutput& out) : out_(out) {}
-  void Write(std::string_view text) override { out_.WriteUtf8(text); }
-
- private:
-  console::TextOutput& out_;
-};
-
 // Keeps the first read error a reader meets, whichever call meets it.
 class FirstReadError : public d88::D88Reader::Reporter {
  public:
@@ -313,7 +303,7 @@ int Merger::Merge(const Request& request) {
   }
   SayStreamProblems();
   if (request.json) {
-    StandardOutputDocument document(out_);
+    report::TextOutputDocument document(out_);
     report::WriteMergeJson(facts, document);
   } else {
     report::WriteMergeText(facts, out_);

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "console/text_output.h"
+
 namespace report {
 
 // Where a document goes: UTF-8 text, in order, in pieces of any size.
@@ -29,6 +31,17 @@ class FunctionOutput : public DocumentOutput {
 
  private:
   std::function<void(std::string_view)> write_;
+};
+
+// An output that hands each piece to a program's standard output as UTF-8,
+// whatever character set its text is in: a JSON document is UTF-8.
+class TextOutputDocument : public DocumentOutput {
+ public:
+  explicit TextOutputDocument(console::TextOutput& out) : out_(out) {}
+  void Write(std::string_view text) override { out_.WriteUtf8(text); }
+
+ private:
+  console::TextOutput& out_;
 };
 
 // Writes a document value by value, placing the separators and escaping

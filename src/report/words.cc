@@ -77,22 +77,34 @@ std::string_view FormatProblemCode(d88::FormatProblem::Code code) {
   return "";
 }
 
-std::string_view ArchiveCode(d88::Archive archive) {
-  switch (archive) {
-    case d88::Archive::kNone:
-      break;
-    case d88::Archive::kZip:
-      return "zip";
-    case d88::Archive::kLzh:
-      return "lzh";
-    case d88::Archive::kCab:
-      return "cab";
-    case d88::Archive::k7z:
-      return "7z";
-    case d88::Archive::kRar:
-      return "rar";
+namespace {
+
+// Each kind of archive, by the code the JSON gives it and the name people
+// know it by.
+struct ArchiveKind {
+  d88::Archive archive;
+  std::string_view code;
+  std::string_view name;
+};
+
+constexpr ArchiveKind kArchiveKinds[] = {
+    {d88::Archive::kZip, "zip", "zip"}, {d88::Archive::kLzh, "lzh", "LZH"},
+    {d88::Archive::kCab, "cab", "CAB"}, {d88::Archive::k7z, "7z", "7z"},
+    {d88::Archive::kRar, "rar", "RAR"},
+};
+
+const ArchiveKind* KindOf(d88::Archive archive) {
+  for (const ArchiveKind& kind : kArchiveKinds) {
+    if (kind.archive == archive) return &kind;
   }
-  return "";
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view ArchiveCode(d88::Archive archive) {
+  const ArchiveKind* kind = KindOf(archive);
+  return kind != nullptr ? kind->code : "";
 }
 
 std::string FileFormatWords(d88::FileFormat format, const console::Messages& words) {
@@ -103,23 +115,9 @@ std::string FileFormatWords(d88::FileFormat format, const console::Messages& wor
 
 namespace {
 
-// The archive's name as people know it: "zip", "LZH", "CAB", "7z", "RAR".
 std::string_view ArchiveName(d88::Archive archive) {
-  switch (archive) {
-    case d88::Archive::kNone:
-      break;
-    case d88::Archive::kZip:
-      return "zip";
-    case d88::Archive::kLzh:
-      return "LZH";
-    case d88::Archive::kCab:
-      return "CAB";
-    case d88::Archive::k7z:
-      return "7z";
-    case d88::Archive::kRar:
-      return "RAR";
-  }
-  return "";
+  const ArchiveKind* kind = KindOf(archive);
+  return kind != nullptr ? kind->name : "";
 }
 
 // Whether `name` ends in ".2d", as raw 2D images are named.
