@@ -973,6 +973,36 @@ test('dumps combined that hold no sound copy of a sector, and disagree on anothe
   await page.done();
 });
 
+test('dumps that d88merge cannot merge: the page says why, and gives each dump\'s files as before', async () => {
+  // Two hostile dumps of Disk A whose long tracks hold different IDs: merged,
+  // a track would hold more records than a D88 track can.
+  run(d88gen, ['hostile', at('hostile1.d88')]);
+  const other = fs.readFileSync(at('hostile1.d88'));
+  const track = other.readUInt32LE(TRACK_TABLE_OFFSET);
+  for (let record = track, left = other.readUInt16LE(track + RECORD_COUNT_OFFSET); left > 0; --left) {
+    const size = other.readUInt16LE(record + RECORD_DATA_SIZE_OFFSET);
+    if (size === 0) other[record] -= 1;  // a cylinder no other record has
+    record += RECORD_HEADER_SIZE + size;
+  }
+  fs.writeFileSync(at('hostile2.d88'), other);
+  const inputs = [at('hostile1.d88'), at('hostile2.d88')];
+  const refused = spawnSync(d88merge, ['-o', at('never.d88'), ...inputs]);
+  assert.equal(refused.status, 1);
+  assert.match(refused.stderr.toString(), /track 0 of the dumps holds more sector records than a D88 track can/);
+  const page = await openPage(origins.server);
+  await pick(page, ...inputs);
+  assert.equal(await combinedOf(page).getAttribute('data-kind'), 'failed');
+  assert.equal(await verdictText(combinedOf(page)),
+               'The 2 dumps could not be combined: on track 0 they hold more sector records than a D88 track can.\n' +
+               'The files below are those of each dump, a later one\'s replacing an earlier one\'s, as d88cut leaves them in one folder.');
+  assert.equal(await page.locator('#status').textContent(), 'All 4 files of Disk A are whole. Disk B was not among the chosen files: choose its image too to get every file. 2 files read: 2 whole.');
+  const native = nativeCut(...inputs);
+  assertSameFiles(await downloads(sectionOf(page, 'hostile2.d88')), native.files, 'the later dump\'s files');
+  assertSameFiles(await allFiles(page), native.files, 'in the zip of all');
+  assert.match(await verdictText(sectionOf(page, 'hostile1.d88')), /Download them below\.$/);
+  await page.done();
+});
+
 test('a sector the dumping tool could not read, a file cut short, an ImageDisk file: each its verdict, native d88cut\'s lines and files, native d88info\'s report', async () => {
   const cases = [
     // A sector of filler is no sound sector, though the file is full length.
