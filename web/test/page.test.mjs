@@ -957,7 +957,7 @@ test('dumps combined that hold no sound copy of a sector, and disagree on anothe
                'went out, the earliest one\'s on a tie: another dump of the disk would show which is right. Meanwhile the files below hold what the dumps ' +
                'give together, and the combined disk image keeps each sector no dump read soundly marked as such.');
   assert.equal(await page.locator('#status').textContent(),
-               '1 of the 4 files of Disk A is not whole: no dump read some of their sectors soundly. 2 dumps were combined. ' +
+               '1 of the 4 files of Disk A is not whole: no dump read some of its sectors soundly. 2 dumps were combined. ' +
                'Disk B was not among the chosen files: choose its image too to get every file. 2 files read: 2 damaged.');
   // The advice, once for the whole pick.
   assert.equal((await page.locator('main').innerText()).match(/dump (Disk A|the disk) again/g).length, 1);
@@ -968,7 +968,7 @@ test('dumps combined that hold no sound copy of a sector, and disagree on anothe
   const japanese = await verdictText(section);
   assert.match(japanese, /^Disk A: 2 個の吸い出し（「unread1\.d88」、「unread2\.d88」）を合わせても、4 ファイルのうち 1 ファイルが完全ではありません。吸い出しによって内容が食い違うセクタが 1 個あります。/);
   assert.match(japanese, /MAIN は完全ではありません。トラック 23 セクタ 5（データ CRC エラー）をどの吸い出しも正しく読めていません。/);
-  assert.match(japanese, /Disk A（少なくとも シリンダ 11 ヘッド 1）をもう一度吸い出してください。/);
+  assert.match(japanese, /Disk A（少なくともシリンダ 11 ヘッド 1）をもう一度吸い出してください。/);
   await expectOwnWords(page, 'ja');
   await page.done();
 });

@@ -369,7 +369,7 @@
       const damaged = s.badKinds.includes('damaged');
       const combined = s.badKinds.includes('combined');
       sentences.push(`${number(s.badFiles)} of the ${number(s.files)} files of ${disks(s.disks)} ${s.badFiles === 1 ? 'is' : 'are'} not whole${
-        combined ? ': no dump read some of their sectors soundly' : damaged ? ': the dump is damaged' : ''}.`);
+        combined ? `: no dump read some of ${s.badFiles === 1 ? 'its' : 'their'} sectors soundly` : damaged ? ': the dump is damaged' : ''}.`);
     }
     if (s.combined > 0) sentences.push(`${number(s.combined)} dumps were combined.`);
     if (s.missingDisks.length > 0) {

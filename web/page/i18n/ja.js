@@ -332,7 +332,7 @@
     const reread = v.disks.filter((disk) => disk.reread.length > 0).map((disk) => {
       const tracks = disk.reread.slice(0, TRACKS_TO_READ_SHOWN).map((t) => `シリンダ ${t.cylinder} ヘッド ${t.head}`);
       if (disk.reread.length > TRACKS_TO_READ_SHOWN) tracks.push(`ほか ${number(disk.reread.length - TRACKS_TO_READ_SHOWN)} トラック`);
-      return `${diskName(disk)}（少なくとも ${tracks.join('、')}）`;
+      return `${diskName(disk)}（少なくとも${tracks.join('、')}）`;
     });
     return {
       headlines,
