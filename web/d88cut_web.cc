@@ -1,26 +1,38 @@
 // What the page's worker calls: the report of one file the page was given,
 // and d88cut's run over it in the page's language, with its lines and files
-// kept in memory and handed to the worker's script (Module.result).
+// kept in memory and handed to the worker's script (Module.result); and
+// d88merge's merge of several dumps into one D88 file in memory, with its
+// JSON document.
 //
-// The worker holds the file under a key of its own (port/file_web.cc), and
+// The worker holds each file under a key of its own (port/file_web.cc), and
 // gives its name apart: a name, of a zip's entry say, may hold anything, and
-// only people read it, in the report and in d88cut's lines.
+// only people read it, in the reports and in d88cut's lines.
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "combine/combine.h"
 #include "cutter/cut_images.h"
 #include "cutter/output_files.h"
+#include "d88reader/d88_reader.h"
+#include "d88reader/d88_writer.h"
+#include "d88reader/memory_file.h"
 #include "facts/file_facts.h"
 #include "port/platform_file.h"
 #include "report/json_report.h"
 #include "report/json_writer.h"
+#include "report/merge_report.h"
 
 namespace {
 
@@ -38,6 +50,23 @@ EM_JS(void, PutLines, (const char* language, const char* text, int length), {
 
 EM_JS(void, PutFile, (const char* name, const std::uint8_t* bytes, int length), {
   Module.result.files.push({ name: UTF8ToString(name), bytes: HEAPU8.slice(bytes, bytes + length) });
+});
+
+// The merged D88 file.
+EM_JS(void, PutMerged, (const std::uint8_t* bytes, int length), {
+  Module.result.merged = HEAPU8.slice(bytes, bytes + length);
+});
+
+// Why the dumps could not be merged: a code for the page's words, and the
+// dump or the track it concerns (-1: none).
+EM_JS(void, PutMergeFailure, (const char* code, int dump, int track), {
+  Module.result.failure = { code: UTF8ToString(code), dump, track };
+});
+
+// Dump `dump` could not be read past `offset`: what lies past it counts as
+// missing from it.
+EM_JS(void, PutDumpStop, (int dump, double offset), {
+  Module.result.stops.push({ dump, offset });
 });
 
 // clang-format on
@@ -86,7 +115,136 @@ int Cut(const char* key, const char* name, const char* language, cutter::OutputF
   return status;
 }
 
+// Keeps the first read error a reader meets, whichever call meets it.
+class FirstReadError : public d88::D88Reader::Reporter {
+ public:
+  void Report(const d88::ReadError& error) override {
+    if (!first) first = error;
+  }
+  std::optional<d88::ReadError> first;
+};
+
+// A dump of a merge: the page's file of `key`, named `name`.
+struct Dump {
+  std::string key;
+  std::string name;
+  FirstReadError readErrors;
+  d88::D88Reader reader{&readErrors};
+};
+
+// The dumps of the next merge, in the order the worker gives them.
+std::vector<std::unique_ptr<Dump>>& GivenDumps() {
+  static std::vector<std::unique_ptr<Dump>> dumps;
+  return dumps;
+}
+
+// The merged file as the writer left it, read back for the report.
+class WrittenBytes final : public d88::RandomAccessFile {
+ public:
+  explicit WrittenBytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  std::int32_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::int32_t length,
+                      d88::SystemError& /*error*/) override {
+    const std::int64_t size = Size();
+    if (offset < 0 || offset >= size || length <= 0) return 0;
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(length, size - offset));
+    std::memcpy(dest, bytes_.data() + offset, static_cast<std::size_t>(count));
+    return count;
+  }
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+};
+
+// The page's code for what the writer refused, or failed at, of the merged
+// disks.
+const char* WriteFailureCode(const d88::WriteError& error) {
+  using Code = d88::WriteError::Code;
+  switch (error.code) {
+    case Code::kWriteFailed:
+      return "write_failed";  // memory ran out
+    case Code::kFileTooLarge:
+    case Code::kImageTooLarge:
+      return "too_large";
+    case Code::kRecordCountOutOfRange:
+      return "too_many_records";
+    default:
+      return "refused";
+  }
+}
+
 }  // namespace
+
+// Adds the page's file `key` (see port/file_web.cc), named `name`, to the
+// dumps of the next merge (MergeDumps).
+extern "C" EMSCRIPTEN_KEEPALIVE void AddMergeDump(const char* key, const char* name) {
+  auto dump = std::make_unique<Dump>();
+  dump->key = key;
+  dump->name = name;
+  GivenDumps().push_back(std::move(dump));
+}
+
+// Merges the dumps added since the last merge as d88merge merges them into
+// one D88 file named `output`, kept in memory: hands on the file and
+// d88merge's JSON document of the merge, and of each dump whose reading
+// stopped short, where. Returns 0 when the file was made from every byte of
+// the dumps, 1 when it was made but a dump could not be read whole, and 2
+// when it could not be made (the failure's code is handed on); the dumps are
+// forgotten either way.
+extern "C" EMSCRIPTEN_KEEPALIVE int MergeDumps(const char* output) {
+  const std::vector<std::unique_ptr<Dump>> dumps = std::exchange(GivenDumps(), {});
+  std::vector<d88::D88Reader*> readers;
+  for (std::size_t i = 0; i < dumps.size(); ++i) {
+    d88::D88Reader& reader = dumps[i]->reader;
+    // The page gives only files it has read as disk images: one that now
+    // opens as none went away or changed since.
+    if (!reader.Open(dumps[i]->key.c_str()) || reader.GetFormatProblem()) {
+      PutMergeFailure("cannot_open", static_cast<int>(i), -1);
+      return 2;
+    }
+    readers.push_back(&reader);
+  }
+  const combine::Grouping grouping = combine::GroupImages(readers);
+  if (grouping.disks.empty()) {
+    PutMergeFailure("no_disk", -1, -1);
+    return 2;
+  }
+
+  report::MergeFacts facts;
+  facts.output = output;
+  for (const std::unique_ptr<Dump>& dump : dumps) facts.dumps.push_back(dump->name);
+  facts.passedOver = grouping.passedOver;
+  d88::MemoryOutput file;
+  d88::D88Writer writer(file);
+  for (const combine::DiskGroup& group : grouping.disks) {
+    facts.disks.push_back({combine::MergeDisk(readers, group, writer), {}, {}, {}});
+    if (const d88::WriteError& error = facts.disks.back().merge.writeError) {
+      PutMergeFailure(WriteFailureCode(error), -1, error.track);
+      return 2;
+    }
+  }
+  if (const d88::WriteError error = writer.Finish()) {
+    PutMergeFailure(WriteFailureCode(error), -1, error.track);
+    return 2;
+  }
+  // Bytes in memory: reading them back cannot fail.
+  report::ExamineMergedFile([&file]() { return std::make_unique<WrittenBytes>(file.Bytes()); },
+                            facts);
+
+  std::string document;
+  report::FunctionOutput json([&document](std::string_view text) { document += text; });
+  report::WriteMergeJson(facts, json);
+  PutReport(document.data(), static_cast<int>(document.size()));
+  PutMerged(file.Bytes().data(), static_cast<int>(file.Bytes().size()));
+  int status = 0;
+  for (std::size_t i = 0; i < dumps.size(); ++i) {
+    if (const std::optional<d88::ReadError>& error = dumps[i]->readErrors.first) {
+      PutDumpStop(static_cast<int>(i), static_cast<double>(error->offset));
+      status = 1;
+    }
+  }
+  return status;
+}
 
 // Reports and cuts the page's file `key` (see port/file_web.cc), named
 // `name`, with d88cut's lines in `language`; returns d88cut's exit status.

@@ -1,6 +1,7 @@
 #include "combine/merge.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <map>
 #include <tuple>
@@ -13,19 +14,14 @@ namespace {
 // Size codes from this one on make sectors no data size holds.
 constexpr std::uint8_t kLargestWholeSizeCode = 9;
 
+// The values a byte can hold.
+constexpr std::size_t kByteValues = 256;
+
 // The bytes of a sector of size code `n`.
 std::int32_t SectorBytes(std::uint8_t n) { return d88::kSectorSizeBase << n; }
 
 // A sector's place: its ID, and which record of that ID on the track.
 using Key = std::tuple<std::uint32_t, std::int32_t>;
-
-// What sound copies must agree on: deleted data or not, and the sector's
-// bytes.
-bool SameVersion(const Copy& a, const Copy& b) {
-  if (IsDeleted(a.record) != IsDeleted(b.record)) return false;
-  const auto size = static_cast<std::ptrdiff_t>(SectorBytes(a.record.n));
-  return std::equal(a.data.begin(), a.data.begin() + size, b.data.begin(), b.data.begin() + size);
-}
 
 d88::RecordToWrite RecordOf(const Copy& copy, std::uint8_t status) {
   d88::RecordToWrite record;
@@ -39,18 +35,32 @@ d88::RecordToWrite RecordOf(const Copy& copy, std::uint8_t status) {
   return record;
 }
 
+// Orders copies by version: deleted data or not, then the sector's bytes.
+// Copies of one place share their size code.
+struct VersionLess {
+  bool operator()(const Copy* a, const Copy* b) const {
+    const bool aDeleted = IsDeleted(a->record);
+    const bool bDeleted = IsDeleted(b->record);
+    if (aDeleted != bDeleted) return aDeleted < bDeleted;
+    const auto size = static_cast<std::ptrdiff_t>(SectorBytes(a->record.n));
+    return std::lexicographical_compare(a->data.begin(), a->data.begin() + size, b->data.begin(),
+                                        b->data.begin() + size);
+  }
+};
+
 // The sound copies grouped by version, the one that goes out first: most
-// copies, the earliest dump on a tie. Copies are in dump order.
+// copies, the earliest dump on a tie. Copies are in dump order. Each copy
+// finds its version by a search, not by a look at every version: thousands
+// of dumps may hold as many.
 std::vector<std::vector<const Copy*>> Versions(const std::vector<const Copy*>& sound) {
   std::vector<std::vector<const Copy*>> versions;
+  std::map<const Copy*, std::size_t, VersionLess> found;
   for (const Copy* copy : sound) {
-    const auto same = std::find_if(versions.begin(), versions.end(), [copy](const auto& version) {
-      return SameVersion(*version.front(), *copy);
-    });
-    if (same != versions.end()) {
-      same->push_back(copy);
-    } else {
+    const auto [at, added] = found.try_emplace(copy, versions.size());
+    if (added) {
       versions.push_back({copy});
+    } else {
+      versions[at->second].push_back(copy);
     }
   }
   // Versions stand in the order of their earliest dump: a stable sort by
@@ -61,26 +71,30 @@ std::vector<std::vector<const Copy*>> Versions(const std::vector<const Copy*>& s
 }
 
 // Each byte the value most of `copies` hold there, the earliest dump's of
-// those that tie; as long as the longest of them.
+// those that tie; as long as the longest of them. Each byte costs a count
+// of each copy once, whatever their number.
 std::vector<std::uint8_t> MajorityBytes(const std::vector<const Copy*>& copies) {
   std::size_t length = 0;
   for (const Copy* copy : copies) length = std::max(length, copy->data.size());
   std::vector<std::uint8_t> bytes(length);
+  std::array<std::size_t, kByteValues> counts{};
+  std::vector<std::uint8_t> seen;  // the values held, in the order of the first copy of each
   for (std::size_t i = 0; i < length; ++i) {
+    seen.clear();
+    for (const Copy* copy : copies) {
+      if (i >= copy->data.size()) continue;
+      const std::uint8_t byte = copy->data[i];
+      if (counts[byte]++ == 0) seen.push_back(byte);
+    }
+    // A value first held by a later copy wins only with more.
     std::size_t best = 0;
-    std::uint8_t value = 0;
-    for (const Copy* candidate : copies) {
-      if (i >= candidate->data.size()) continue;
-      const std::uint8_t byte = candidate->data[i];
-      std::size_t count = 0;
-      for (const Copy* other : copies) count += i < other->data.size() && other->data[i] == byte;
-      // Copies come in dump order: a later one wins only with more.
-      if (count > best) {
-        best = count;
-        value = byte;
+    for (const std::uint8_t value : seen) {
+      if (counts[value] > best) {
+        best = counts[value];
+        bytes[i] = value;
       }
     }
-    bytes[i] = value;
+    for (const std::uint8_t value : seen) counts[value] = 0;
   }
   return bytes;
 }

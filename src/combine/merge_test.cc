@@ -214,6 +214,13 @@ TEST(MergeTest, TheMajorityOfThreeCopiesNoneSound) {
   EXPECT_EQ(ReadBack(withFiller.file, 23, 5).data, Pattern(23, 5));
   const Merged two = MergeImages({With(23, 5, bad(b)), With(23, 5, bad(c))});
   EXPECT_EQ(ReadBack(two.file, 23, 5).data, b);
+  // A byte that every copy holds otherwise: the earliest copy's.
+  Bytes d = Pattern(23, 5), e = d, f = d;
+  d[3] = 0x0D;
+  e[3] = 0x0E;
+  f[3] = 0x0F;
+  const Merged tie = MergeImages({With(23, 5, bad(d)), With(23, 5, bad(e)), With(23, 5, bad(f))});
+  EXPECT_EQ(ReadBack(tie.file, 23, 5).data, d);
 }
 
 // A track that holds one ID twice: the first with the first, the second

@@ -1,9 +1,12 @@
 // d88cut in the browser. Each file picked or dropped (each entry of a zip,
 // unpacked here) goes to the worker, which reads it in slices through the
 // reader and answers with d88info's JSON document, d88cut's lines in each
-// of the page's languages and d88cut's files. This script judges the files
-// from the documents' codes and numbers, all in one place (Verdicts below),
-// and says what it found in the words of the chosen language (i18n/*.js).
+// of the page's languages and d88cut's files. Where several of them hold
+// one disk of the set, the worker merges them all as d88merge does, and
+// answers with d88merge's JSON document, the merged D88 file and d88cut's
+// run over it. This script judges the files and the merge from the
+// documents' codes and numbers, all in one place (Verdicts below), and says
+// what it found in the words of the chosen language (i18n/*.js).
 // Nothing a file holds is ever made markup: every text from a file goes
 // into the page as text.
 'use strict';
@@ -19,6 +22,12 @@ const ZIP_NAME = /\.zip$/i;
 const ZIP_MAGIC = ['PK\x03\x04', 'PK\x05\x06'];  // a zip's first entry, an empty zip
 const SET_DISKS = ['A', 'B'];
 const ALL_FILES_ZIP = 'd88cut-files.zip';
+// The sections of a pick's first files are shown as each is read; those of
+// the rest once all are read. Every frame the browser draws while the page
+// reads costs in proportion to what the page shows, so that sections added
+// one by one would make a zip of thousands of images take time in
+// proportion to the square of their number.
+const LIVE_SECTIONS = 50;
 const LANGUAGE_KEY = 'd88cut.language';
 const LANGUAGES = ['ja', 'en'];
 const results = document.getElementById('results');
@@ -118,18 +127,28 @@ function stopWorker() {
   worker = null;
 }
 
-// The worker's answer for `file` (a File, or a Uint8Array that is handed
-// over), named `name` in the report and in d88cut's lines, which come in
-// each of the page's languages, the chosen one first.
-function examine(name, file) {
+// The worker's answer to `message`, with d88cut's lines in each of the
+// page's languages, the chosen one first. Uint8Arrays among `files` are
+// handed over.
+function ask(message, files) {
   if (!worker) startWorker();
   const id = nextId++;
   const languages = [language, ...LANGUAGES.filter((code) => code !== language)];
+  const transfer = files.filter((file) => file instanceof Uint8Array).map((file) => file.buffer);
   return new Promise((resolve, reject) => {
     waiting.set(id, { resolve, reject });
-    worker.postMessage({ id, name, file, languages }, file instanceof Uint8Array ? [file.buffer] : []);
+    worker.postMessage({ id, ...message, languages }, transfer);
   });
 }
+
+// The worker's answer for `file` (a File, or a Uint8Array that is handed
+// over and comes back with the answer), named `name` in the report and in
+// d88cut's lines.
+const examine = (name, file) => ask({ name, file }, [file]);
+
+// The worker's merge of `dumps` ({ name, file }, files as for examine, not
+// given back), with the merged file examined as a file is.
+const merge = (dumps) => ask({ dumps }, dumps.map((dump) => dump.file));
 
 // --- Verdicts -----------------------------------------------------------
 
@@ -144,9 +163,10 @@ class Failure extends Error {
 }
 
 // Everything the page says of the files picked is worked out here, from
-// d88info's JSON documents of all of them and the page's own failures:
-// judgeFile of each file, judgePick of them all together. The words
-// (i18n/*.js) only say it.
+// d88info's JSON documents of all of them, d88merge's of their merge and the
+// page's own failures: judgeFile of each file, judgeCombined of the dumps
+// combined, judgePick of them all together. The words (i18n/*.js) only say
+// it.
 
 // Whether d88cut wrote the file of a cut entry: it writes what it could
 // read, unless nothing could be, or the page's file failed under it.
@@ -236,11 +256,83 @@ function judgeFile(item) {
   return verdict;
 }
 
+// The files picked to be combined: where two or more of them hold one disk
+// of the set, every file that holds a disk of the set, in the order picked;
+// else none, and each file stands alone. Files that hold no disk of the set
+// stay out: a zip of a collection holds thousands of other disks, and an
+// image that is no disk of the set goes into no disk of it.
+function dumpsToCombine(items) {
+  const dumps = items.filter((item) => item.verdict?.disks.length > 0 && item.source);
+  const held = SET_DISKS.map((disk) => dumps.filter((item) => item.verdict.disks.includes(disk)).length);
+  return held.some((count) => count > 1) ? dumps : [];
+}
+
+// Where a sector of the merge's document lies: its track and ID, and
+// whether the ID is the one the track's place gives.
+const sectorOf = (s) => ({
+  track: s.track, sector: s.r, c: s.c, h: s.h, n: s.n, usual: s.c === s.track >> 1 && s.h === (s.track & 1) && s.n === 1,
+});
+
+// What the page makes of the dumps combined, in codes and numbers, from
+// d88merge's JSON document of their merge (`document`), the dumps (items),
+// where reading them stopped short (`stops`, each { dump, offset }), or why
+// they could not be combined (`problem`):
+//   kind      whole | damaged | failed: every file of the disks in the
+//             merged file whole, or not, or no merged file
+//   dumps     the names of the dumps combined
+//   disks     for each image of the merged file: `disk` (the letter, or
+//             null), `dumps` (each { name, image, sectors }: the sectors
+//             it gave), `files` (each { file, written, whole }, with the
+//             sectors no dump holds soundly, `unsound`, or at all,
+//             `missing`), `bad` (those not whole), `conflicts` (each
+//             sector whose sound copies differ, with `sides`: for each
+//             version the names of the dumps that hold it, the one that
+//             went out first), `unsound`, `missing`, `reread` (the tracks
+//             to dump again, { cylinder, head })
+//   stops     [{ name, offset }]
+//   problem   for failed: { code, name, track }
+// It marks each dump's own verdict `combined`: what it gives is said here.
+function judgeCombined({ document, dumps, stops = [], problem = null }) {
+  const names = dumps.map((item) => item.name);
+  const verdict = { kind: 'failed', dumps: names, disks: [], stops: [], problem: null };
+  if (problem || !document || !Array.isArray(document.disks)) {
+    const code = problem?.code ?? 'no_report';
+    verdict.problem = { code, name: problem?.dump >= 0 ? names[problem.dump] : null, track: problem?.track ?? -1 };
+    return verdict;
+  }
+  verdict.stops = stops.map((stop) => ({ name: names[stop.dump], offset: stop.offset }));
+  verdict.disks = document.disks.map((disk) => {
+    // A side names the dumps of the disk by their place in its `dumps`.
+    const sideNames = (sides) => sides.map((side) => side.map((k) => disk.dumps[k]?.path ?? String(k)));
+    const unsound = disk.unsound.map((s) => ({ ...sectorOf(s), status: s.status, files: s.files }));
+    const missing = disk.missing.map((s) => ({ ...sectorOf(s), files: s.files }));
+    const files = disk.files.map((file) => ({
+      ...file,
+      unsound: unsound.filter((s) => s.files.includes(file.file)),
+      missing: missing.filter((s) => s.files.includes(file.file)),
+    }));
+    return {
+      disk: disk.disk,
+      dumps: disk.dumps.map((dump) => ({ name: dump.path, image: dump.image, sectors: dump.sectors })),
+      files,
+      bad: files.filter((file) => !file.whole),
+      conflicts: disk.conflicts.map((c) => ({ ...sectorOf(c), sides: sideNames(c.sides) })),
+      unsound,
+      missing,
+      reread: disk.reread,
+    };
+  });
+  verdict.kind = verdict.disks.some((disk) => disk.bad.length > 0) ? 'damaged' : 'whole';
+  for (const item of dumps) item.verdict.combined = true;
+  return verdict;
+}
+
 // What the page makes of all the files picked together: the files of the
-// set they give as d88cut would leave them in one folder, run on each file
-// in turn (a later file's replaces an earlier one's, unless it writes
-// nothing), and how many files came to each verdict.
-function judgePick(items) {
+// set they give, from the dumps combined (judgeCombined), or else as d88cut
+// would leave them in one folder, run on each file in turn (a later file's
+// replaces an earlier one's, unless it writes nothing); and how many files
+// came to each verdict.
+function judgePick(items, combined = null) {
   const kinds = { whole: 0, damaged: 0, cut_short: 0, other_disk: 0, not_d88: 0, failed: 0 };
   const disks = [];
   const chosen = new Map();
@@ -253,7 +345,12 @@ function judgePick(items) {
     for (const disk of verdict.disks) if (!disks.includes(disk)) disks.push(disk);
     for (const entry of verdict.files) chosen.set(entry.file, laterEntry(chosen.get(entry.file), entry));
   }
-  const files = [...chosen.values()];
+  let files = [...chosen.values()];
+  const merged = combined && combined.kind !== 'failed' ? combined : null;
+  if (merged) {
+    for (const disk of merged.disks) if (disk.disk && !disks.includes(disk.disk)) disks.push(disk.disk);
+    files = merged.disks.flatMap((disk) => disk.files.map((file) => ({ ...file, kind: 'combined' })));
+  }
   const bad = files.filter((entry) => !entry.whole);
   return {
     count: judged.length,
@@ -263,8 +360,10 @@ function judgePick(items) {
     missingDisks: disks.length > 0 ? SET_DISKS.filter((disk) => !disks.includes(disk)) : [],
     files: files.length,
     badFiles: bad.length,
-    // Why those are not whole: the kinds of the files they came of.
+    // Why those are not whole: the kinds of the files they came of
+    // (combined: of the dumps combined).
     badKinds: [...new Set(bad.map((entry) => entry.kind))],
+    combined: merged ? merged.dumps.length : 0,
     single: judged.length === 1 ? { name: judged[0].name, verdict: judged[0].verdict } : null,
   };
 }
@@ -272,8 +371,10 @@ function judgePick(items) {
 // --- The pick -----------------------------------------------------------
 
 // Everything picked at once, in the order it was picked (a zip's entries in
-// their order): one item per file or zip entry.
-const pick = { items: [], done: true, count: 0, combined: null };
+// their order): one item per file or zip entry, the first `shown` of them
+// in the page. `combined`: the files of the set the pick gives, and, of
+// dumps combined, their verdict, the merged file and what d88cut made of it.
+const pick = { items: [], shown: 0, done: true, count: 0, combined: null };
 let links = [];  // object URLs of the shown files, released at the next pick
 const openDetails = new Set();
 
@@ -301,6 +402,7 @@ async function handleFiles(files) {
   }
   pick.done = false;
   pick.items = [];
+  pick.shown = 0;
   pick.combined = null;
   pick.count = files.length;
   openDetails.clear();
@@ -329,16 +431,57 @@ async function handleFiles(files) {
         add({ name: file.name, size: file.size, failure: failureOf(error) });
       }
     }
-    pick.combined = { files: filesOfPick(pick.items) };
+    const dumps = dumpsToCombine(pick.items);
+    pick.combined = dumps.length > 0 ? await combine(dumps) : { files: filesOfPick(pick.items) };
   } finally {
     // Whatever happened, the page takes the next pick.
+    for (const item of pick.items) item.source = null;
     pick.done = true;
     progress.textContent = '';
     picker.value = '';
+    if (pick.shown < pick.items.length || pick.combined?.verdict) {
+      pick.shown = pick.items.length;
+      renderAll();
+    } else {
+      renderSummary();
+    }
+    if (pick.combined?.verdict && focusFollows && focusIsOurs()) document.getElementById('verdict-combined')?.focus();
     document.body.dataset.state = 'ready';
     document.body.dataset.picks = Number(document.body.dataset.picks) + 1;
-    renderSummary();
   }
+}
+
+// Combines `dumps`, items of the pick, as d88merge does: the verdict, and
+// the files of the set from the merged file; or, when they cannot be, why,
+// and the files as d88cut leaves them run on each file in turn.
+async function combine(dumps) {
+  progress.textContent = words.combining(dumps.length);
+  let answer;
+  try {
+    answer = await merge(dumps.map((item) => ({ name: item.name, file: item.source })));
+  } catch (error) {
+    answer = { problem: failureOf(error) };
+  }
+  let mergeReport = null;
+  let report;
+  if (!answer.problem) {
+    try {
+      mergeReport = JSON.parse(answer.report);
+      report = JSON.parse(answer.examined.report).files[0];
+    } catch {
+      mergeReport = null;
+    }
+  }
+  const verdict = judgeCombined({ document: mergeReport, dumps, stops: answer.stops, problem: answer.problem });
+  if (verdict.kind === 'failed') return { verdict, files: filesOfPick(pick.items) };
+  const { examined } = answer;
+  return {
+    verdict,
+    merged: answer.merged,
+    files: examined.files,
+    // The merged file, shown as a file the page was given is.
+    item: { name: answer.merged.name, size: answer.merged.bytes.length, report, lines: examined.lines, status: examined.status, files: examined.files },
+  };
 }
 
 function failureOf(error) {
@@ -362,7 +505,7 @@ async function startsAsZip(file) {
 // `zipProblem`: why a file that starts as a zip could not be read as one,
 // which is what the page says of it if the reader takes it for a zip too.
 async function take(name, file, size, { fromZip = false, zipProblem = null } = {}) {
-  progress.textContent = words.progress({ name, done: pick.items.length });
+  progress.textContent = words.progress({ name, done: pick.items.length, waiting: pick.items.length - pick.shown });
   const answer = await examine(name, file);
   let report;
   try {
@@ -375,6 +518,8 @@ async function take(name, file, size, { fromZip = false, zipProblem = null } = {
   }
   const item = {
     name, size, report, fromZip,
+    // What to read again if the pick's dumps are combined.
+    source: answer.file ?? file,
     lines: answer.lines,
     status: answer.status,
     files: answer.files.map((f) => ({ name: f.name, bytes: f.bytes })),
@@ -392,7 +537,11 @@ async function take(name, file, size, { fromZip = false, zipProblem = null } = {
     if (zipProblem && archive === 'zip') return add({ name, size, failure: zipProblem });
     if (!fromZip && !archive && ZIP_NAME.test(name)) return add({ name, size, failure: { code: 'not_zip' } });
   }
-  return add(item);
+  add(item);
+  // Only a disk of the set is ever combined: the bytes of any other entry
+  // of a zip are let go.
+  if (item.verdict.disks.length === 0) item.source = null;
+  return item;
 }
 
 // Takes the entries of the zip `zip`, each in turn, by its place in the zip
@@ -442,7 +591,10 @@ function add(item) {
   item.id = pick.items.length;
   if (!item.others) item.verdict = judgeFile(item);
   pick.items.push(item);
-  results.append(sectionFor(item));
+  if (pick.shown === item.id && item.id < LIVE_SECTIONS) {
+    results.append(sectionFor(item));
+    pick.shown += 1;
+  }
   if (item.verdict) followWithFocus(item);
   return item;
 }
@@ -453,14 +605,18 @@ let focusWanted = false;
 function followWithFocus(item) {
   if (!focusWanted) return;
   focusWanted = false;
-  const active = document.activeElement;
-  const ours = active === null || active === document.body || active === picker ||
-      (active.classList && active.classList.contains('verdict'));
-  if (!focusFollows || !ours) {
+  if (!focusFollows || !focusIsOurs()) {
     focusFollows = false;
     return;
   }
   document.getElementById(`verdict-${item.id}`)?.focus();
+}
+
+// Whether the focus is where the page left it, not where the person moved it.
+function focusIsOurs() {
+  const active = document.activeElement;
+  return active === null || active === document.body || active === picker ||
+      Boolean(active.classList && active.classList.contains('verdict'));
 }
 
 // --- Showing them -------------------------------------------------------
@@ -468,7 +624,7 @@ function followWithFocus(item) {
 function renderAll() {
   const active = document.activeElement;
   const activeId = active && active !== document.body && (results.contains(active) || allBlock.contains(active)) ? active.id : '';
-  results.replaceChildren(...pick.items.map(sectionFor));
+  results.replaceChildren(...pick.items.slice(0, pick.shown).map(sectionFor));
   if (pick.done) renderSummary();
   else statusRegion.textContent = words.reading(pick.count);
   if (activeId) document.getElementById(activeId)?.focus({ preventScroll: true });
@@ -480,10 +636,11 @@ function renderSummary() {
     allBlock.replaceChildren();
     return;
   }
-  statusRegion.textContent = words.summary(judgePick(pick.items));
+  statusRegion.textContent = words.summary(judgePick(pick.items, pick.combined?.verdict));
+  const combined = pick.combined?.verdict ? combinedSection(pick.combined) : null;
   const files = pick.combined?.files ?? [];
   if (files.length === 0) {
-    allBlock.replaceChildren();
+    allBlock.replaceChildren(...(combined ? [combined] : []));
     return;
   }
   if (!pick.combined.zipUrl) {
@@ -498,7 +655,37 @@ function renderSummary() {
     button.addEventListener('click', () => saveIntoFolder(files, note));
     block.append(button, note);
   }
-  allBlock.replaceChildren(block);
+  allBlock.replaceChildren(...(combined ? [combined] : []), block);
+}
+
+// What the dumps combined give: the verdict, the files cut from the merged
+// file and the merged file itself, and the details of the merge.
+function combinedSection(combined) {
+  const verdict = combined.verdict;
+  const said = words.combined(verdict);
+  const section = el('section', { className: 'combined', id: 'combined', 'aria-labelledby': 'combined-title' },
+      el('h2', { id: 'combined-title' }, words.combinedTitle(verdict.dumps.length)),
+      el('div', { className: `verdict ${verdict.kind}`, id: 'verdict-combined', tabIndex: -1 },
+         said.headlines.map((line) => el('p', { className: 'headline' }, line)),
+         said.points.length > 0 ? el('ul', { className: 'points' }, said.points.map((point) => el('li', {}, point))) : null,
+         said.todo ? el('p', { className: 'todo' }, said.todo) : null));
+  section.dataset.kind = verdict.kind;
+  if (!combined.merged) return section;
+  const offered = [...combined.files, combined.merged];
+  section.append(el('ul', { className: 'downloads', 'aria-label': words.combinedFiles },
+      offered.map((file, index) => {
+        file.url ??= objectUrl(file.bytes);
+        const id = file === combined.merged ? 'merged-file' : `file-combined-${index}`;
+        return el('li', {}, el('a', { className: 'download', id, href: file.url, download: file.name },
+            el('span', { className: 'file-name' }, file.name), ' ',
+            el('span', { className: 'file-size' }, file === combined.merged ? words.mergedFile(file.bytes.length) : words.bytes(file.bytes.length))));
+      })));
+  const dumpLists = verdict.disks.map((disk) => [
+    el('h3', {}, words.combinedDisk(disk)),
+    el('ol', { className: 'dumps' }, disk.dumps.map((dump) => el('li', {}, el('span', { className: 'file-name' }, dump.name), words.dumpGave(dump)))),
+  ]);
+  section.append(detailsBlock(combined.item, judgeFile(combined.item), 'combined', dumpLists.flat()));
+  return section;
 }
 
 // The section of `item`; of a file the page cannot show, it says so and
@@ -532,8 +719,9 @@ function itemSection(item) {
     section.dataset.took = item.took;
   }
   section.append(verdictBlock(item, verdict));
-  if (item.files && item.files.length > 0) section.append(downloads(item));
-  const details = detailsBlock(item, verdict);
+  // The files of a dump combined with others come from the merged file.
+  if (item.files && item.files.length > 0 && !verdict.combined) section.append(downloads(item));
+  const details = detailsBlock(item, verdict, item.id);
   if (details) section.append(details);
   return section;
 }
@@ -558,8 +746,9 @@ function downloads(item) {
       }));
 }
 
-function detailsBlock(item, verdict) {
-  const parts = [];
+// The details of `item`, after `first` (elements), under the key `key`.
+function detailsBlock(item, verdict, key, first = []) {
+  const parts = [...first];
   const report = item.report;
   if (report) {
     parts.push(el('p', {}, words.fileFacts({ format: verdict.format, images: verdict.images, size: item.size })));
@@ -577,10 +766,10 @@ function detailsBlock(item, verdict) {
     parts.push(el('p', {}, words.technical(item.failure.detail)));
   }
   if (parts.length === 0) return null;
-  const key = `details-${item.id}`;
-  const details = el('details', { className: 'details', open: openDetails.has(key) },
-      el('summary', { id: key }, words.details), ...parts);
-  details.addEventListener('toggle', () => (details.open ? openDetails.add(key) : openDetails.delete(key)));
+  const id = `details-${key}`;
+  const details = el('details', { className: 'details', open: openDetails.has(id) },
+      el('summary', { id }, words.details), ...parts);
+  details.addEventListener('toggle', () => (details.open ? openDetails.add(id) : openDetails.delete(id)));
   return details;
 }
 

@@ -5,12 +5,14 @@
 // with the dumping tool's filler, a file cut short and an ImageDisk file is
 // what native d88cut writes, and its lines what native d88cut prints in the
 // page's language; what it reports of each image is what native d88info
-// reports; each kind of file gets its own verdict, in Japanese or English;
-// axe-core finds nothing on a desktop or a phone screen; bad input, zips
-// and files that only start as zips do, and a file that changes while it is
-// read leave the page working. Needs the site (web preset), native d88cut,
-// d88info and d88gen (demo preset), and /usr/bin/chromium; without chromium
-// it skips (exit status 77).
+// reports; dumps of one disk are combined into what native d88merge writes,
+// and three damaged dumps give the sound disk's files; each kind of file
+// gets its own verdict, in Japanese or English; axe-core finds nothing on a
+// desktop or a phone screen; bad input, zips and files that only start as
+// zips do, and a file that changes while it is read leave the page working.
+// Needs the site (web preset), native d88cut, d88info, d88merge and d88gen
+// (demo preset), and /usr/bin/chromium; without chromium it skips (exit
+// status 77).
 //
 // Environment: D88CUT_SITE_DIR, D88CUT_NATIVE_DIR (the demo build),
 // D88CUT_ONE_PAGE (d88cut.html), and optionally D88_CORPUS_DIR and
@@ -18,7 +20,8 @@
 //
 // Figures it prints, prefixed with "# ": the time from picking the demo
 // sample to its links with the page's CPU slowed four times, the time for
-// zips of 250 and 1000 disk images, the size of d88cut.html.
+// zips of 250 and 1000 dumps of Disk A (combined) and of 1000 and 3000
+// header-only images, the size of d88cut.html.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -48,6 +51,7 @@ const shotsDir = process.env.D88CUT_SHOTS_DIR ?? '';
 const d88cut = path.join(nativeDir, 'd88cut', 'd88cut');
 const d88info = path.join(nativeDir, 'd88info', 'd88info');
 const d88gen = path.join(nativeDir, 'd88gen', 'd88gen');
+const d88merge = path.join(nativeDir, 'd88merge', 'd88merge');
 const MIB = 1024 * 1024;
 const HEADER_SIZE = 0x2b0;
 const NAME_SIZE = 17;
@@ -56,6 +60,12 @@ const DISK_SIZE_OFFSET = 0x1c;
 const TRACK_TABLE_OFFSET = 0x20;
 const TRACK_ENTRIES = 164;
 const RECORD_HEADER_SIZE = 16;
+const RECORD_SECTOR_OFFSET = 2;
+const RECORD_COUNT_OFFSET = 4;
+const RECORD_STATUS_OFFSET = 8;
+const RECORD_DATA_SIZE_OFFSET = 14;
+const DATA_CRC_ERROR = 0xb0;
+const FILLER = '-=[BAD SECTOR]=-';
 const ALL_FILES_ZIP = 'd88cut-files.zip';
 const DESKTOP = { width: 1280, height: 800 };
 const PHONE = { width: 390, height: 844 };
@@ -102,6 +112,18 @@ const nativeCut = (...inputs) => nativeCutIn('en', ...inputs);
 
 // Native d88info's JSON document of `input`: its one file.
 const nativeJson = (input) => JSON.parse(run(d88info, ['--json', input]).stdout.toString()).files[0];
+
+// What native d88merge writes of `inputs`, each named as the page names a
+// file it is given, and its JSON document.
+function nativeMerge(...inputs) {
+  const dir = fs.mkdtempSync(path.join(work, 'merge-'));
+  const names = inputs.map((input) => path.basename(input));
+  for (const [i, input] of inputs.entries()) fs.symlinkSync(input, path.join(dir, names[i]));
+  const result = spawnSync(d88merge, ['--json', '-o', 'merged.d88', '--', ...names], { cwd: dir });
+  assert.equal(result.error, undefined, 'd88merge ran');
+  assert.equal(result.status, 0, result.stderr.toString());
+  return { bytes: fs.readFileSync(path.join(dir, 'merged.d88')), json: JSON.parse(result.stdout.toString()), path: path.join(dir, 'merged.d88') };
+}
 
 // --- Files to pick ------------------------------------------------------
 
@@ -150,6 +172,47 @@ function withFiller(image, track) {
   return bytes;
 }
 fs.writeFileSync(at('filler.d88'), withFiller(0, 23));
+// Where the record of sector `r` of `track` of the image at `image` starts.
+function recordOf(bytes, image, track, r) {
+  let record = image + bytes.readUInt32LE(image + TRACK_TABLE_OFFSET + 4 * track);
+  for (let left = bytes.readUInt16LE(record + RECORD_COUNT_OFFSET); left > 0; --left) {
+    if (bytes[record + RECORD_SECTOR_OFFSET] === r) return record;
+    record += RECORD_HEADER_SIZE + bytes.readUInt16LE(record + RECORD_DATA_SIZE_OFFSET);
+  }
+  throw new Error(`no sector ${r} on track ${track}`);
+}
+// The sample (or its first `size` bytes) with sectors as a failing drive
+// dumps them: each of `damages`, [disk, track, sector, how], read with a
+// data CRC error and wrong bytes ('bad'), in place of which the dumping
+// tool wrote its filler ('filler'), or read soundly but otherwise
+// ('other').
+function dumpOf(damages, size = sample.length) {
+  const bytes = Buffer.from(sample.subarray(0, size));
+  for (const [disk, track, r, how] of damages) {
+    const record = recordOf(bytes, disk === 'A' ? 0 : diskBOffset, track, r);
+    const data = record + RECORD_HEADER_SIZE;
+    if (how === 'bad') {
+      bytes[record + RECORD_STATUS_OFFSET] = DATA_CRC_ERROR;
+      bytes.fill(0x55, data, data + SECTOR_SIZE);
+    } else if (how === 'filler') {
+      for (let at = data; at < data + SECTOR_SIZE; at += FILLER.length) bytes.write(FILLER, at, 'latin1');
+    } else {
+      bytes.fill(0xaa, data, data + SECTOR_SIZE);
+    }
+  }
+  return bytes;
+}
+// Three dumps of both disks, each damaged, whose sound sectors together
+// make the sample; in a zip too. Two dumps of Disk A that neither read
+// track 23, sector 5 (MAIN) soundly, and that read track 19, sector 3 (ED)
+// soundly but not alike.
+const DUMPS = ['dump1.d88', 'dump2.d88', 'dump3.d88'];
+fs.writeFileSync(at('dump1.d88'), dumpOf([['A', 23, 5, 'bad'], ['B', 46, 2, 'bad']]));
+fs.writeFileSync(at('dump2.d88'), dumpOf([['A', 19, 3, 'bad'], ['A', 23, 5, 'bad'], ['B', 46, 2, 'filler'], ['B', 45, 14, 'bad']]));
+fs.writeFileSync(at('dump3.d88'), dumpOf([['A', 0, 7, 'bad'], ['B', 45, 14, 'filler']]));
+fs.writeFileSync(at('dumps.zip'), fflate.zipSync(Object.fromEntries(DUMPS.map((name) => [name, fs.readFileSync(at(name))]))));
+fs.writeFileSync(at('unread1.d88'), dumpOf([['A', 23, 5, 'bad']], diskBOffset));
+fs.writeFileSync(at('unread2.d88'), dumpOf([['A', 23, 5, 'bad'], ['A', 19, 3, 'other']], diskBOffset));
 fs.writeFileSync(at('boot-filler.d88'), withFiller(0, 0));
 const CUT_SHORT_SIZE = 500000;
 fs.writeFileSync(at('cut-short.d88'), sample.subarray(0, CUT_SHORT_SIZE));
@@ -378,7 +441,7 @@ async function downloads(section) {
 // The files in the page's one zip of all files, in its order.
 async function allFiles(page) {
   assert.equal(await page.locator(`a[download="${ALL_FILES_ZIP}"]`).count(), 1);
-  const zip = fflate.unzipSync(await download(page.locator('#all a[download]')));
+  const zip = fflate.unzipSync(await download(page.locator('#all-zip')));
   return new Map(Object.entries(zip).map(([name, bytes]) => [name, Buffer.from(bytes)]));
 }
 
@@ -466,11 +529,14 @@ test('a dropped file\'s names show as text: Japanese decoded, markup not made', 
 
 test('the four verdicts differ and say what happened and what to do', async () => {
   const page = await openPage(origins.server);
-  await pick(page, at('sample.d88'), at('damaged.d88'), at('other.d88'), at('notes.txt'));
+  // Disk B alone beside the damaged dump of Disk A: with the sample, which
+  // holds Disk A too, the two would be combined, and the advice given once
+  // for both (see the tests of dumps combined).
+  await pick(page, at('B.d88'), at('damaged.d88'), at('other.d88'), at('notes.txt'));
   assert.deepEqual(await kinds(page), ['whole', 'damaged', 'other_disk', 'not_d88']);
   const said = {};
-  for (const name of ['sample.d88', 'damaged.d88', 'other.d88', 'notes.txt']) said[name] = await verdictText(sectionOf(page, name));
-  assert.match(said['sample.d88'], /^All 6 files of Disk A and Disk B are whole\./);
+  for (const name of ['B.d88', 'damaged.d88', 'other.d88', 'notes.txt']) said[name] = await verdictText(sectionOf(page, name));
+  assert.match(said['B.d88'], /^Disk B: all 2 of its files are whole\./);
   // Which files, in words, and that another dump may do better.
   assert.match(said['damaged.d88'], /^Disk A was found, but the dump is damaged: 3 of the 4 files are not whole\./);
   assert.match(said['damaged.d88'], /MAIN is full length, but the drive that made the dump could not read track 23, sector 5 \(data CRC error\)/);
@@ -502,10 +568,12 @@ test('Disk A and Disk B as two files, and in one zip, give one zip of the six fi
     assertSameFiles(offered, native.files, files.join(' '));
     assert.deepEqual([...offered.keys()], order, 'in the order d88cut cut them');
   }
-  // A later image's files replace an earlier one's, as in one folder.
+  // Two dumps of one disk are combined as d88merge combines them (no longer
+  // the later file's replacing the earlier's, as d88cut run on each in one
+  // folder leaves them): the files are d88cut's from the merged file.
   for (const files of [[at('damaged.d88'), at('sample.d88')], [at('sample.d88'), at('damaged.d88')]]) {
     await pick(page, ...files);
-    assertSameFiles(await allFiles(page), nativeCut(...files).files, files.join(' then '));
+    assertSameFiles(await allFiles(page), nativeCut(nativeMerge(...files).path).files, files.join(' with '));
   }
   // One disk alone: the status says which is missing.
   await pick(page, at('A.d88'));
@@ -534,22 +602,37 @@ test('a zip\'s entries are taken by their place in it: two of one name, one name
   // d88cut names the entry as the page does, its NUL as U+FFFD.
   assert.match(await sections.nth(3).locator('pre.lines').textContent(),
                /^d88cut: twice\.zip\/cut\ufffdshort\.d88: the file is cut short: it ends inside image #1 \(Disk B\)$/m);
-  assertSameFiles(await allFiles(page), nativeCut(at('B.d88'), at('A.d88'), at('cut-short.d88')).files, 'all');
+  // The three entries of the set's disks are dumps of them, combined.
+  assertSameFiles(await allFiles(page), nativeCut(nativeMerge(at('B.d88'), at('A.d88'), at('cut-short.d88')).path).files, 'all');
   await page.done();
 });
 
 test('a zip of many disk images is read in time proportional to its entries', async () => {
   const page = await openPage(origins.server);
   const times = {};
+  // Dumps of Disk A, all combined.
   for (const count of [250, 1000]) {
     fs.writeFileSync(at(`many-${count}.zip`), manyImagesZip(count));
     times[count] = await pick(page, at(`many-${count}.zip`));
     assert.equal(await page.locator('section.file[data-kind]').count(), count);
-    console.log(`# zip of ${count} disk images: ${times[count].toFixed(0)} ms`);
+    assert.equal(await combinedOf(page).locator('h2').textContent(), `The ${en.format(count)} dumps combined`);
+    console.log(`# zip of ${count} disk images, combined: ${times[count].toFixed(0)} ms`);
   }
   const ratio = times[1000] / times[250];
   console.log(`# 1000 / 250 images: ${ratio.toFixed(2)} times the time (4 if linear, 16 if quadratic)`);
   assert.ok(ratio < 8, `ratio ${ratio}`);
+  // Images of no disk of the set, a header each, as a collection holds
+  // other disks: figures only.
+  const header = Buffer.alloc(HEADER_SIZE);
+  header.writeUInt32LE(HEADER_SIZE, DISK_SIZE_OFFSET);
+  for (const count of [1000, 3000]) {
+    const entries = {};
+    for (let i = 0; i < count; ++i) entries[`other-${String(i).padStart(4, '0')}.d88`] = header;
+    fs.writeFileSync(at(`headers-${count}.zip`), fflate.zipSync(entries));
+    const took = await pick(page, at(`headers-${count}.zip`));
+    assert.equal(await page.locator('section.file[data-kind="other_disk"]').count(), count);
+    console.log(`# zip of ${count} header-only images: ${took.toFixed(0)} ms`);
+  }
   await page.done();
 });
 
@@ -628,11 +711,11 @@ test('axe-core finds no violation on a desktop and a phone screen, empty and aft
       const page = await openPage(origins.server, { screen, locale });
       const where = `${screen.width}x${screen.height} ${locale}`;
       await expectAccessible(page, `${where}, empty`);
-      for (const file of ['sample.d88', 'damaged.d88', 'notes.txt']) {
-        await pick(page, at(file));
-        await expectAccessible(page, `${where}, ${file}`);
+      for (const files of [['sample.d88'], ['damaged.d88'], ['notes.txt'], DUMPS]) {
+        await pick(page, ...files.map(at));
+        await expectAccessible(page, `${where}, ${files}`);
         await openAllDetails(page);
-        await expectAccessible(page, `${where}, ${file}, details open`);
+        await expectAccessible(page, `${where}, ${files}, details open`);
       }
       await page.done();
     }
@@ -671,19 +754,21 @@ test('on a phone the drop sentence is not shown; with a mouse it is', async () =
 
 test('the keyboard alone reaches the picker, the language switch, every download and Save into a folder', async () => {
   const page = await openPage(origins.server);
-  await pick(page, at('A.d88'), at('B.d88'));
-  const reached = new Set();
-  await page.evaluate(() => document.activeElement.blur());
-  for (let i = 0; i < 60; ++i) {
-    await page.keyboard.press('Tab');
-    reached.add(await page.evaluate(() => {
-      const node = document.activeElement;
-      return node.id || node.getAttribute('lang') || node.tagName;
-    }));
+  for (const files of [['A.d88', 'B.d88'], DUMPS]) {
+    await pick(page, ...files.map(at));
+    const reached = new Set();
+    await page.evaluate(() => document.activeElement.blur());
+    for (let i = 0; i < 60; ++i) {
+      await page.keyboard.press('Tab');
+      reached.add(await page.evaluate(() => {
+        const node = document.activeElement;
+        return node.id || node.getAttribute('lang') || node.tagName;
+      }));
+    }
+    const wanted = ['pick', 'ja', 'en', 'all-zip', 'save-folder',
+                    ...await page.locator('a.download').evaluateAll((links) => links.map((a) => a.id))];
+    for (const id of wanted) assert.ok(reached.has(id), `${files}: ${id} by Tab: ${[...reached]}`);
   }
-  const wanted = ['pick', 'ja', 'en', 'all-zip', 'save-folder',
-                  ...await page.locator('a.download').evaluateAll((links) => links.map((a) => a.id))];
-  for (const id of wanted) assert.ok(reached.has(id), `${id} by Tab: ${[...reached]}`);
   await page.done();
 });
 
@@ -780,11 +865,15 @@ test('a raw 2D image, picked and in a zip, gives native d88cut\'s lines and file
   await pick(second, at('raw.zip'));
   assert.deepEqual(await kinds(second), ['whole', 'whole']);
   for (const name of ['raw.zip/A.2d', 'raw.zip/disk.bin']) {
-    const native = nativeCut(at('A.2d'));
     const entry = sectionOf(second, name);
-    assert.equal(await entry.locator('pre.lines').textContent(), native.lines, name);
-    assertSameFiles(await downloads(entry), native.files, name);
+    assert.equal(await entry.locator('pre.lines').textContent(), nativeCut(at('A.2d')).lines, name);
   }
+  // Two dumps of Disk A: combined, their files are those of the merged
+  // file, which is d88merge's D88 file of the raw image.
+  fs.copyFileSync(at('A.2d'), at('disk.bin'));
+  const { files, merged } = await combinedFiles(second);
+  assertSameFiles(files, nativeCut(at('A.2d')).files, 'raw.zip combined');
+  assert.ok(merged.equals(nativeMerge(at('A.2d'), at('disk.bin')).bytes), 'raw.zip combined: the merged D88 file');
   assertSameFiles(await allFiles(second), nativeCut(at('A.2d')).files, 'raw.zip in the zip of all');
   await second.done();
 });
@@ -794,6 +883,123 @@ test('a damaged dump: its bad, short and missing sectors as native d88info finds
   await pick(page, at('damaged.d88'));
   await expectNativeReport(page, 'damaged.d88', at('damaged.d88'));
   await expectNativeCut(page, 'damaged.d88', at('damaged.d88'));
+  await page.done();
+});
+
+// The page's section of the dumps combined, and the files it offers one by
+// one (the merged file apart).
+const combinedOf = (page) => page.locator('section.combined');
+async function combinedFiles(page) {
+  const files = await downloads(combinedOf(page));
+  const merged = files.get('merged.d88');
+  files.delete('merged.d88');
+  return { files, merged };
+}
+
+test('three damaged dumps picked, and in one zip, are combined as d88merge combines them: the six files whole, the merged D88 file d88merge\'s', async () => {
+  const native = nativeCut(at('sample.d88'));
+  const merged = nativeMerge(...DUMPS.map(at));
+  assert.equal(merged.json.whole, true);
+  for (const [pickFiles, names] of [[DUMPS.map(at), DUMPS], [[at('dumps.zip')], DUMPS.map((name) => `dumps.zip/${name}`)]]) {
+    const page = await openPage(origins.server);
+    await pick(page, ...pickFiles);
+    // Each dump is damaged by itself; its verdict says so, and leaves the
+    // advice to the dumps combined.
+    assert.deepEqual(await kinds(page), ['damaged', 'damaged', 'damaged']);
+    for (const name of names) {
+      const said = await verdictText(sectionOf(page, name));
+      assert.match(said, /^Disk A and Disk B were found, but the dump is damaged/, name);
+      assert.match(said, /It was combined with the other dumps chosen: what they give together is above\.$/, name);
+      assert.equal(await sectionOf(page, name).locator('a[download]').count(), 0, `${name}: no files of its own`);
+    }
+    assert.equal(await combinedOf(page).getAttribute('data-kind'), 'whole');
+    assert.equal(await combinedOf(page).locator('h2').textContent(), 'The 3 dumps combined');
+    const quoted = `“${names[0]}”, “${names[1]}” and “${names[2]}”`;
+    assert.equal(await verdictText(combinedOf(page)),
+                 `Disk A: 3 dumps combined (${quoted}); all 4 of its files are whole.\n` +
+                 `Disk B: 3 dumps combined (${quoted}); all 2 of its files are whole.\n` +
+                 'Download the files below, and the combined disk image if you like.');
+    assert.equal(await page.locator('#status').textContent(), 'All 6 files of Disk A and Disk B are whole. 3 dumps were combined. 3 files read: 3 damaged.');
+    assert.doesNotMatch(await page.locator('main').innerText(), /dump the disk again/);
+    // The sectors each dump gave, as d88merge counts them.
+    assert.deepEqual(await combinedOf(page).locator('ol.dumps li').allTextContents(),
+                     merged.json.disks.flatMap((disk) => disk.dumps.map((dump, k) =>
+                       `${names[k]}${dump.image > 0 ? `, image #${dump.image}` : ''}: ${en.format(dump.sectors)} sector${dump.sectors === 1 ? '' : 's'}`)));
+    const offered = await combinedFiles(page);
+    assertSameFiles(offered.files, native.files, `${pickFiles} one by one`);
+    assert.ok(offered.merged.equals(merged.bytes), `${pickFiles}: the merged D88 file`);
+    assertSameFiles(await allFiles(page), native.files, `${pickFiles} in the zip of all`);
+    assert.equal(await combinedOf(page).locator('pre.lines').textContent(), nativeCut(merged.path).lines);
+    await page.click('button[lang="ja"]');
+    const japanese = `3 個の吸い出し（「${names[0]}」、「${names[1]}」、「${names[2]}」）を合わせて`;
+    assert.deepEqual(await combinedOf(page).locator('.headline').allTextContents(),
+                     [`Disk A: ${japanese}、4 ファイルすべてを欠けなく取り出せました。`, `Disk B: ${japanese}、2 ファイルすべてを欠けなく取り出せました。`]);
+    assert.match(await page.locator('#status').textContent(), /3 個の吸い出しを合わせました。/);
+    await expectOwnWords(page, 'ja');
+    await page.done();
+  }
+});
+
+test('dumps combined that hold no sound copy of a sector, and disagree on another: never called whole, the tracks to read again, the advice once', async () => {
+  const inputs = [at('unread1.d88'), at('unread2.d88')];
+  const merged = nativeMerge(...inputs);
+  assert.deepEqual(merged.json.disks[0].reread, [{ cylinder: 11, head: 1 }]);
+  const page = await openPage(origins.server);
+  await pick(page, ...inputs);
+  const section = combinedOf(page);
+  assert.equal(await section.getAttribute('data-kind'), 'damaged');
+  assert.equal(await verdictText(section),
+               'Disk A: 2 dumps combined (“unread1.d88” and “unread2.d88”); 1 of its 4 files is not whole, and the dumps disagree on 1 sector.\n' +
+               'MAIN is not whole: no dump holds a sound copy of track 23, sector 5 (data CRC error).\n' +
+               'The dumps read track 19, sector 3 soundly but not alike: the version of “unread1.d88” went out; “unread2.d88” holds another.\n' +
+               'What to do: dump Disk A again, at least cylinder 11, head 1, with another drive or after cleaning the drive\'s heads if you can; ' +
+               'then choose the new dump together with these, and the page combines them all. Where the dumps disagree, the version most of them hold ' +
+               'went out, the earliest one\'s on a tie: another dump of the disk would show which is right. Meanwhile the files below hold what the dumps ' +
+               'give together, and the combined disk image keeps each sector no dump read soundly marked as such.');
+  assert.equal(await page.locator('#status').textContent(),
+               '1 of the 4 files of Disk A is not whole: no dump read some of its sectors soundly. 2 dumps were combined. ' +
+               'Disk B was not among the chosen files: choose its image too to get every file. 2 files read: 2 damaged.');
+  // The advice, once for the whole pick.
+  assert.equal((await page.locator('main').innerText()).match(/dump (Disk A|the disk) again/g).length, 1);
+  const offered = await combinedFiles(page);
+  assert.ok(offered.merged.equals(merged.bytes), 'the merged D88 file');
+  assertSameFiles(offered.files, nativeCut(merged.path).files, 'the files of the merged file');
+  await page.click('button[lang="ja"]');
+  const japanese = await verdictText(section);
+  assert.match(japanese, /^Disk A: 2 個の吸い出し（「unread1\.d88」、「unread2\.d88」）を合わせても、4 ファイルのうち 1 ファイルが完全ではありません。吸い出しによって内容が食い違うセクタが 1 個あります。/);
+  assert.match(japanese, /MAIN は完全ではありません。トラック 23 セクタ 5（データ CRC エラー）をどの吸い出しも正しく読めていません。/);
+  assert.match(japanese, /Disk A（少なくともシリンダ 11 ヘッド 1）をもう一度吸い出してください。/);
+  await expectOwnWords(page, 'ja');
+  await page.done();
+});
+
+test('dumps that d88merge cannot merge: the page says why, and gives each dump\'s files as before', async () => {
+  // Two hostile dumps of Disk A whose long tracks hold different IDs: merged,
+  // a track would hold more records than a D88 track can.
+  run(d88gen, ['hostile', at('hostile1.d88')]);
+  const other = fs.readFileSync(at('hostile1.d88'));
+  const track = other.readUInt32LE(TRACK_TABLE_OFFSET);
+  for (let record = track, left = other.readUInt16LE(track + RECORD_COUNT_OFFSET); left > 0; --left) {
+    const size = other.readUInt16LE(record + RECORD_DATA_SIZE_OFFSET);
+    if (size === 0) other[record] -= 1;  // a cylinder no other record has
+    record += RECORD_HEADER_SIZE + size;
+  }
+  fs.writeFileSync(at('hostile2.d88'), other);
+  const inputs = [at('hostile1.d88'), at('hostile2.d88')];
+  const refused = spawnSync(d88merge, ['-o', at('never.d88'), ...inputs]);
+  assert.equal(refused.status, 1);
+  assert.match(refused.stderr.toString(), /track 0 of the dumps holds more sector records than a D88 track can/);
+  const page = await openPage(origins.server);
+  await pick(page, ...inputs);
+  assert.equal(await combinedOf(page).getAttribute('data-kind'), 'failed');
+  assert.equal(await verdictText(combinedOf(page)),
+               'The 2 dumps could not be combined: on track 0 they hold more sector records than a D88 track can.\n' +
+               'The files below are those of each dump, a later one\'s replacing an earlier one\'s, as d88cut leaves them in one folder.');
+  assert.equal(await page.locator('#status').textContent(), 'All 4 files of Disk A are whole. Disk B was not among the chosen files: choose its image too to get every file. 2 files read: 2 whole.');
+  const native = nativeCut(...inputs);
+  assertSameFiles(await downloads(sectionOf(page, 'hostile2.d88')), native.files, 'the later dump\'s files');
+  assertSameFiles(await allFiles(page), native.files, 'in the zip of all');
+  assert.match(await verdictText(sectionOf(page, 'hostile1.d88')), /Download them below\.$/);
   await page.done();
 });
 
@@ -835,18 +1041,19 @@ test('a sector the dumping tool could not read, a file cut short, an ImageDisk f
     if (kind === 'cut_short') assert.doesNotMatch(await verdictText(section), /もう一度吸い出して/);
     await page.done();
   }
-  // The three together: each file from the last that writes it, as d88cut
-  // leaves them in one folder, and the summary of them all.
+  // Together they are dumps of the same disks, combined (each file was from
+  // the last file that writes it, as d88cut leaves them in one folder, before
+  // the page combined dumps): what one lacks another holds.
   const page = await openPage(origins.server);
   await pick(page, at('cut-short.d88'), at('filler.d88'));
   assert.equal(await page.locator('#status').textContent(),
-               '1 of the 6 files of Disk A and Disk B is not whole: the dump is damaged. ' +
+               'All 6 files of Disk A and Disk B are whole. 2 dumps were combined. ' +
                '2 files read: 1 damaged, 1 cut short. 1 file is cut short: get it again.');
   await pick(page, at('filler.d88'), at('cut-short.d88'), at('A.imd'));
   assert.equal(await page.locator('#status').textContent(),
-               'All 6 files of Disk A and Disk B are whole. 3 files read: 1 whole, 1 damaged, 1 cut short. ' +
+               'All 6 files of Disk A and Disk B are whole. 3 dumps were combined. 3 files read: 1 whole, 1 damaged, 1 cut short. ' +
                '1 file is cut short: get it again.');
-  assertSameFiles(await allFiles(page), nativeCut(at('filler.d88'), at('cut-short.d88'), at('A.imd')).files, 'all three');
+  assertSameFiles(await allFiles(page), nativeCut(nativeMerge(at('filler.d88'), at('cut-short.d88'), at('A.imd')).path).files, 'all three');
   assert.equal(await sectionOf(page, 'A.imd').locator('details p').first().textContent(), 'ImageDisk file: 330,691 bytes, 1 image.');
   await page.done();
 });
@@ -990,6 +1197,12 @@ test('figures: the demo sample with the CPU slowed four times; screenshots in Ja
   const readme = path.join(shotsDir, 'web-page.png');
   await desktop.screenshot({ path: readme });
   shots.push(readme);
+  // Three damaged dumps combined, from the summary to the files offered.
+  await pick(desktop, ...DUMPS.map(at));
+  await desktop.evaluate(() => { document.activeElement.blur(); document.querySelector('#status').scrollIntoView(); });
+  const combined = path.join(shotsDir, 'verdict-combined-ja.png');
+  await desktop.screenshot({ path: combined });
+  shots.push(combined);
   await desktop.done();
   console.log(`# screenshots: ${shots.join(' ')}`);
 });

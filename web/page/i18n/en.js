@@ -187,7 +187,16 @@
     failed: (n) => `${number(n)} could not be read`,
   };
 
+  // The todo of a dump combined with others: the advice is given once, for
+  // them all.
+  const COMBINED_TODO = 'It was combined with the other dumps chosen: what they give together is above.';
+
   function verdict(v) {
+    const said = ownVerdict(v);
+    return v.combined ? { ...said, todo: COMBINED_TODO } : said;
+  }
+
+  function ownVerdict(v) {
     switch (v.kind) {
       case 'whole':
         return {
@@ -254,6 +263,98 @@
     }
   }
 
+  // A sector of the merge: "track 23, sector 5", or with its whole ID where
+  // that is not the track's usual one.
+  const mergedSector = (s) => (s.usual ? where(s) : `track ${s.track}, sector ID C${s.c} H${s.h} R${s.sector} N${s.n}`);
+  const NAMES_SHOWN = 3;
+  const quoted = (name) => `“${name}”`;
+  const names = (list_) => list([...list_.slice(0, NAMES_SHOWN).map(quoted),
+    ...(list_.length > NAMES_SHOWN ? [plural(list_.length - NAMES_SHOWN, 'other', 'others')] : [])]);
+  const diskName = (disk) => (disk.disk ? `Disk ${disk.disk}` : 'Another disk');
+  // The dumps of a disk, by count and by name.
+  const dumpCount = (disk) => `${disk.dumps.length === 1 ? 'from 1 dump' : `${number(disk.dumps.length)} dumps combined`} (${names(disk.dumps.map((dump) => dump.name))})`;
+
+  // Why a file of the merged disk is not whole: the sectors of its run that
+  // no dump read soundly or holds at all.
+  function combinedBadFile(file) {
+    const clauses = [];
+    if (file.missing.length > 0) {
+      const shown = file.missing.slice(0, SECTORS_SHOWN).map(mergedSector);
+      if (file.missing.length > SECTORS_SHOWN) shown.push(plural(file.missing.length - SECTORS_SHOWN, 'more sector', 'more sectors'));
+      clauses.push(`no dump holds ${list(shown)}`);
+    }
+    if (file.unsound.length > 0) {
+      const shown = file.unsound.slice(0, SECTORS_SHOWN).map((s) => `${mergedSector(s)} (${statusName(s.status)})`);
+      if (file.unsound.length > SECTORS_SHOWN) shown.push(plural(file.unsound.length - SECTORS_SHOWN, 'more sector', 'more sectors'));
+      clauses.push(`no dump holds a sound copy of ${list(shown)}`);
+    }
+    if (clauses.length === 0) return `${file.file} could not be cut from the combined disk.`;
+    return `${file.file} is not whole: ${clauses.join('; ')}.`;
+  }
+
+  // Sectors that dumps read soundly but not alike.
+  function conflict(c) {
+    const [taken, ...others] = c.sides;
+    return `The dumps read ${mergedSector(c)} soundly but not alike: the version of ${names(taken)} went out; `
+        + `${others.map(names).join('; ')} ${others.length === 1 && others[0].length === 1 ? 'holds' : 'hold'} another.`;
+  }
+
+  const combineProblems = {
+    cannot_open: (p) => `${p.name ? quoted(p.name) : 'one of them'} could not be read again.`,
+    no_disk: () => 'none of them could be read as a disk of the set again.',
+    too_many_records: (p) => `on track ${p.track} they hold more sector records than a D88 track can.`,
+    too_large: () => 'the combined disks would not fit the 2 GiB of a D88 file.',
+    write_failed: () => 'the page ran out of memory.',
+    crashed: () => 'the page\'s reader stopped.',
+    no_report: () => 'the page\'s reader gave no report of them.',
+    refused: () => 'the D88 writer refused the combined disk.',
+  };
+
+  const CONFLICTS_SHOWN = 4;
+  const TRACKS_TO_READ_SHOWN = 8;
+  function combined(v) {
+    if (v.kind === 'failed') {
+      const why = combineProblems[code(v.problem)];
+      return {
+        headlines: [`The ${number(v.dumps.length)} dumps could not be combined: ${why ? why(v.problem) : `${code(v.problem)}.`}`],
+        points: [],
+        todo: 'The files below are those of each dump, a later one\'s replacing an earlier one\'s, as d88cut leaves them in one folder.',
+      };
+    }
+    // A line for each disk.
+    const headlines = v.disks.map((disk) => {
+      const files = disk.files.length === 0 ? ''
+          : disk.bad.length === 0 ? `; ${disk.files.length === 1 ? 'its one file is' : `all ${number(disk.files.length)} of its files are`} whole`
+          : `; ${number(disk.bad.length)} of its ${plural(disk.files.length, 'file', 'files')} ${disk.bad.length === 1 ? 'is' : 'are'} not whole`;
+      const conflicts = disk.conflicts.length > 0
+          ? `, and the dumps disagree on ${plural(disk.conflicts.length, 'sector', 'sectors')}` : '';
+      return `${diskName(disk)}: ${dumpCount(disk)}${files}${conflicts}.`;
+    });
+    const conflicts = v.disks.flatMap((disk) => disk.conflicts);
+    const points = [
+      ...v.disks.flatMap((disk) => disk.bad.map(combinedBadFile)),
+      ...conflicts.slice(0, CONFLICTS_SHOWN).map(conflict),
+      ...(conflicts.length > CONFLICTS_SHOWN ? [`And ${plural(conflicts.length - CONFLICTS_SHOWN, 'more sector', 'more sectors')} the dumps disagree on.`] : []),
+      ...v.stops.map((s) => `Reading ${quoted(s.name)} stopped at byte ${number(s.offset)}: what lies past it counts as missing from that dump.`),
+    ];
+    const disagree = conflicts.length > 0
+        ? ' Where the dumps disagree, the version most of them hold went out, the earliest one\'s on a tie: another dump of the disk would show which is right.' : '';
+    if (v.kind === 'whole') {
+      return { headlines, points, todo: `Download the files below, and the combined disk image if you like.${disagree}` };
+    }
+    const reread = v.disks.filter((disk) => disk.reread.length > 0).map((disk) => {
+      const tracks = disk.reread.slice(0, TRACKS_TO_READ_SHOWN).map((t) => `cylinder ${t.cylinder}, head ${t.head}`);
+      if (disk.reread.length > TRACKS_TO_READ_SHOWN) tracks.push(plural(disk.reread.length - TRACKS_TO_READ_SHOWN, 'more track', 'more tracks'));
+      return `${diskName(disk)} again, at least ${list(tracks)}`;
+    });
+    return {
+      headlines,
+      points,
+      todo: `What to do: dump ${list(reread)}, with another drive or after cleaning the drive's heads if you can; then choose the new dump together with these, and the page combines them all.${disagree} `
+          + 'Meanwhile the files below hold what the dumps give together, and the combined disk image keeps each sector no dump read soundly marked as such.',
+    };
+  }
+
   function summary(s) {
     // One file that gave nothing: its verdict says it all.
     if (s.single && !['whole', 'damaged', 'cut_short'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
@@ -266,8 +367,11 @@
     } else {
       // Of files cut short, the sentence below says it.
       const damaged = s.badKinds.includes('damaged');
-      sentences.push(`${number(s.badFiles)} of the ${number(s.files)} files of ${disks(s.disks)} ${s.badFiles === 1 ? 'is' : 'are'} not whole${damaged ? ': the dump is damaged' : ''}.`);
+      const combined = s.badKinds.includes('combined');
+      sentences.push(`${number(s.badFiles)} of the ${number(s.files)} files of ${disks(s.disks)} ${s.badFiles === 1 ? 'is' : 'are'} not whole${
+        combined ? `: no dump read some of ${s.badFiles === 1 ? 'its' : 'their'} sectors soundly` : damaged ? ': the dump is damaged' : ''}.`);
     }
+    if (s.combined > 0) sentences.push(`${number(s.combined)} dumps were combined.`);
     if (s.missingDisks.length > 0) {
       sentences.push(`${disks(s.missingDisks)} ${s.missingDisks.length === 1 ? 'was' : 'were'} not among the chosen files: choose ${s.missingDisks.length === 1 ? 'its image' : 'their images'} too to get every file.`);
     }
@@ -301,7 +405,15 @@
     drop: 'Or drop them anywhere on this page.',
     busy: 'Still reading the files chosen before: choose these again once it is done.',
     reading: (count) => `Reading ${plural(count, 'file', 'files')}…`,
-    progress: ({ name }) => `Reading ${name}…`,
+    progress: ({ name, done, waiting }) => `Reading ${name}…${waiting > 0 ? ` ${plural(done, 'file', 'files')} read so far: shown once all are read.` : ''}`,
+    combining: (count) => `Combining ${number(count)} dumps…`,
+    combined,
+    combinedTitle: (count) => `The ${number(count)} dumps combined`,
+    combinedFiles: 'Files cut from the combined disks, and the combined disk image',
+    mergedFile: (n) => `${bytes(n)}, the combined disk image`,
+    combinedDisk: (disk) => `${diskName(disk)}: the dumps combined, and the sectors each gave`,
+    // After the dump's name.
+    dumpGave: (dump) => `${dump.image > 0 ? `, image #${dump.image}` : ''}: ${plural(dump.sectors, 'sector', 'sectors')}`,
     summary,
     verdict,
     stopped: (s) => (stops[code(s)] ?? ((x) => `Reading stopped short (${code(x)}).`))(s),

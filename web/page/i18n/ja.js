@@ -180,7 +180,15 @@
     failed: (n) => `読めない ${number(n)}`,
   };
 
+  // ほかの吸い出しと合わせたもののどうすれば。助言は、合わせたもの全体に一度だけ。
+  const COMBINED_TODO = 'ほかに選んだ吸い出しと合わせました。合わせて得られたものは上にあります。';
+
   function verdict(v) {
+    const said = ownVerdict(v);
+    return v.combined ? { ...said, todo: COMBINED_TODO } : said;
+  }
+
+  function ownVerdict(v) {
     switch (v.kind) {
       case 'whole':
         return {
@@ -247,6 +255,93 @@
     }
   }
 
+  // 合わせたディスクのセクタ。「トラック 23 セクタ 5」、ID がトラックのいつものものでなければ ID ごと。
+  const mergedSector = (s) => (s.usual ? where(s) : `トラック ${s.track} セクタ ID C${s.c} H${s.h} R${s.sector} N${s.n}`);
+  const NAMES_SHOWN = 3;
+  const quoted = (name) => `「${name}」`;
+  const names = (list) => [...list.slice(0, NAMES_SHOWN).map(quoted),
+    ...(list.length > NAMES_SHOWN ? [`ほか ${number(list.length - NAMES_SHOWN)} 個`] : [])].join('、');
+  const diskName = (disk) => (disk.disk ? `Disk ${disk.disk}` : '別のディスク');
+  const moreSectors = (all, shown) => (all.length > shown.length ? [...shown, `ほか ${number(all.length - shown.length)} セクタ`] : shown);
+
+  // 合わせたディスクのファイルが完全でない理由。そのファイルのセクタで、どの吸い出しも正しく読めていないもの、どの吸い出しにもないもの。
+  function combinedBadFile(file) {
+    const clauses = [];
+    if (file.missing.length > 0) {
+      clauses.push(`${moreSectors(file.missing, file.missing.slice(0, SECTORS_SHOWN).map(mergedSector)).join('、')}はどの吸い出しにもありません`);
+    }
+    if (file.unsound.length > 0) {
+      const shown = file.unsound.slice(0, SECTORS_SHOWN).map((s) => `${mergedSector(s)}（${statusName(s.status)}）`);
+      clauses.push(`${moreSectors(file.unsound, shown).join('、')}をどの吸い出しも正しく読めていません`);
+    }
+    if (clauses.length === 0) return `${file.file} は、合わせたディスクから取り出せませんでした。`;
+    return `${file.file} は完全ではありません。${clauses.join('。')}。`;
+  }
+
+  // 正しく読めているのに、吸い出しによって内容が違うセクタ。
+  function conflict(c) {
+    const [taken, ...others] = c.sides;
+    return `${mergedSector(c)} は、どの吸い出しも正しく読めていますが、内容が食い違います。${names(taken)}の内容を使いました。${others.map(names).join('、')}は別の内容です。`;
+  }
+
+  const combineProblems = {
+    cannot_open: (p) => `${p.name ? quoted(p.name) : '吸い出しの 1 つ'}をもう一度読めませんでした。`,
+    no_disk: () => 'もう一度読むと、どれもこのセットのディスクとして読めませんでした。',
+    too_many_records: (p) => `トラック ${p.track} に、D88 のトラックに入りきらない数のセクタがあります。`,
+    too_large: () => '合わせたディスクが、D88 ファイルの上限の 2 GiB に収まりません。',
+    write_failed: () => 'ページのメモリが足りなくなりました。',
+    crashed: () => 'ページの読み取りが止まりました。',
+    no_report: () => 'ページの読み取りから報告がありませんでした。',
+    refused: () => 'D88 ファイルの書き出しが、合わせたディスクを受け付けませんでした。',
+  };
+
+  const CONFLICTS_SHOWN = 4;
+  const TRACKS_TO_READ_SHOWN = 8;
+  function combined(v) {
+    if (v.kind === 'failed') {
+      const why = combineProblems[code(v.problem)];
+      return {
+        headlines: [`${number(v.dumps.length)} 個の吸い出しを合わせられませんでした。${why ? why(v.problem) : `（${code(v.problem)}）`}`],
+        points: [],
+        todo: '下のファイルは、1 つのフォルダでそれぞれの吸い出しに d88cut を順に実行したときと同じく、後の吸い出しのものが前のものを置き換えています。',
+      };
+    }
+    // ディスクごとに 1 行。
+    const headlines = v.disks.map((disk) => {
+      const many = disk.dumps.length > 1;
+      const dumps = `${number(disk.dumps.length)} 個の吸い出し（${names(disk.dumps.map((dump) => dump.name))}）`;
+      const files = disk.files.length === 0 ? (many ? `${dumps}を合わせました。` : `${dumps}です。`)
+          : disk.bad.length === 0
+            ? `${dumps}${many ? 'を合わせて' : 'から'}、${number(disk.files.length)} ファイルすべてを欠けなく取り出せました。`
+            : `${dumps}${many ? 'を合わせても' : 'だけでは'}、${number(disk.files.length)} ファイルのうち ${number(disk.bad.length)} ファイルが完全ではありません。`;
+      const conflicts = disk.conflicts.length > 0 ? `吸い出しによって内容が食い違うセクタが ${number(disk.conflicts.length)} 個あります。` : '';
+      return `${diskName(disk)}: ${files}${conflicts}`;
+    });
+    const conflicts = v.disks.flatMap((disk) => disk.conflicts);
+    const points = [
+      ...v.disks.flatMap((disk) => disk.bad.map(combinedBadFile)),
+      ...conflicts.slice(0, CONFLICTS_SHOWN).map(conflict),
+      ...(conflicts.length > CONFLICTS_SHOWN ? [`ほかに、吸い出しによって内容が食い違うセクタが ${number(conflicts.length - CONFLICTS_SHOWN)} 個あります。`] : []),
+      ...v.stops.map((s) => `${quoted(s.name)}は ${number(s.offset)} バイト目から先を読めませんでした。そこから先は、その吸い出しにないものとして扱いました。`),
+    ];
+    const disagree = conflicts.length > 0
+        ? '食い違うセクタには、より多くの吸い出しにある内容（同じ数なら先に選んだ吸い出しのもの）を使いました。どれが正しいかは、もう一度吸い出すとわかります。' : '';
+    if (v.kind === 'whole') {
+      return { headlines, points, todo: `下からファイルをダウンロードしてください。合わせたディスクイメージもダウンロードできます。${disagree}` };
+    }
+    const reread = v.disks.filter((disk) => disk.reread.length > 0).map((disk) => {
+      const tracks = disk.reread.slice(0, TRACKS_TO_READ_SHOWN).map((t) => `シリンダ ${t.cylinder} ヘッド ${t.head}`);
+      if (disk.reread.length > TRACKS_TO_READ_SHOWN) tracks.push(`ほか ${number(disk.reread.length - TRACKS_TO_READ_SHOWN)} トラック`);
+      return `${diskName(disk)}（少なくとも${tracks.join('、')}）`;
+    });
+    return {
+      headlines,
+      points,
+      todo: `どうすれば: できれば別のドライブで、またはヘッドを清掃してから、${reread.join('と')}をもう一度吸い出してください。新しい吸い出しをこれらと一緒に選べば、ページがすべてを合わせます。${disagree}`
+          + 'それまでは、下のファイルは吸い出しを合わせて得られた分です。合わせたディスクイメージでは、どの吸い出しも正しく読めなかったセクタは、そのことが分かる印のまま残っています。',
+    };
+  }
+
   function summary(s) {
     // 何も取り出せなかった 1 つのファイルなら、その判定がすべて。
     if (s.single && !['whole', 'damaged', 'cut_short'].includes(s.single.verdict.kind)) return verdict(s.single.verdict).headline;
@@ -259,8 +354,11 @@
     } else {
       // 途中で切れたファイルのことは、後の文が言う。
       const damaged = s.badKinds.includes('damaged');
-      sentences.push(`${disks(s.disks)} の ${number(s.files)} ファイルのうち ${number(s.badFiles)} ファイルが完全ではありません。${damaged ? '吸い出しに傷があります。' : ''}`);
+      const combined = s.badKinds.includes('combined');
+      sentences.push(`${disks(s.disks)} の ${number(s.files)} ファイルのうち ${number(s.badFiles)} ファイルが完全ではありません。${
+        combined ? 'どの吸い出しも正しく読めなかったセクタがあります。' : damaged ? '吸い出しに傷があります。' : ''}`);
     }
+    if (s.combined > 0) sentences.push(`${number(s.combined)} 個の吸い出しを合わせました。`);
     if (s.missingDisks.length > 0) {
       sentences.push(`${disks(s.missingDisks)} は選んだファイルの中にありませんでした。すべてのファイルを得るには、そのイメージも選んでください。`);
     }
@@ -294,7 +392,15 @@
     drop: 'このページのどこかへドロップしても読めます。',
     busy: '前に選んだファイルをまだ読んでいます。終わってから、もう一度選んでください。',
     reading: (count) => `${number(count)} 個のファイルを読んでいます…`,
-    progress: ({ name }) => `${name} を読んでいます…`,
+    progress: ({ name, done, waiting }) => `${name} を読んでいます…${waiting > 0 ? `これまでに ${number(done)} 個のファイルを読みました。すべて読み終えてから表示します。` : ''}`,
+    combining: (count) => `${number(count)} 個の吸い出しを合わせています…`,
+    combined,
+    combinedTitle: (count) => `${number(count)} 個の吸い出しを合わせた結果`,
+    combinedFiles: '合わせたディスクから取り出したファイルと、合わせたディスクイメージ',
+    mergedFile: (n) => `${bytes(n)}、合わせたディスクイメージ`,
+    combinedDisk: (disk) => `${diskName(disk)}: 合わせた吸い出しと、それぞれから使ったセクタの数`,
+    // 吸い出しの名前の後。
+    dumpGave: (dump) => `${dump.image > 0 ? ` のイメージ #${dump.image}` : ''}: ${number(dump.sectors)} セクタ`,
     summary,
     verdict,
     stopped: (s) => (stops[code(s)] ?? ((x) => `読み取りが途中で止まりました（${code(x)}）。`))(s),
