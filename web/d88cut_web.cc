@@ -213,17 +213,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int MergeDumps(const char* output) {
   report::MergeFacts facts;
   facts.output = output;
   for (const std::unique_ptr<Dump>& dump : dumps) facts.dumps.push_back(dump->name);
-  facts.passedOver = grouping.passedOver;
   d88::MemoryOutput file;
   d88::D88Writer writer(file);
-  for (const combine::DiskGroup& group : grouping.disks) {
-    facts.disks.push_back({combine::MergeDisk(readers, group, writer), {}, {}, {}});
-    if (const d88::WriteError& error = facts.disks.back().merge.writeError) {
-      PutMergeFailure(WriteFailureCode(error), -1, error.track);
-      return 2;
-    }
-  }
-  if (const d88::WriteError error = writer.Finish()) {
+  if (const d88::WriteError error = report::MergeDisks(readers, grouping, writer, facts)) {
     PutMergeFailure(WriteFailureCode(error), -1, error.track);
     return 2;
   }

@@ -260,7 +260,6 @@ int Merger::Merge(const Request& request) {
   report::MergeFacts facts;
   facts.output = output;
   facts.dumps = request.dumps;
-  facts.passedOver = grouping.passedOver;
   port::AtomicFile file;
   d88::SystemError systemError;
   if (!file.Create(output, systemError)) {
@@ -268,14 +267,7 @@ int Merger::Merge(const Request& request) {
     return 1;
   }
   d88::D88Writer writer(file);
-  for (const combine::DiskGroup& group : grouping.disks) {
-    facts.disks.push_back({combine::MergeDisk(readers, group, writer), {}, {}, {}});
-    if (const d88::WriteError& error = facts.disks.back().merge.writeError) {
-      Complain(output, WriteErrorWords(error));
-      return 1;
-    }
-  }
-  if (const d88::WriteError error = writer.Finish()) {
+  if (const d88::WriteError error = report::MergeDisks(readers, grouping, writer, facts)) {
     Complain(output, WriteErrorWords(error));
     return 1;
   }

@@ -326,6 +326,17 @@ void WriteDiskJson(const MergeFacts& facts, const MergedDisk& disk, JsonWriter& 
 
 }  // namespace
 
+d88::WriteError MergeDisks(std::span<d88::D88Reader* const> dumps,
+                           const combine::Grouping& grouping, d88::D88Writer& writer,
+                           MergeFacts& facts) {
+  facts.passedOver = grouping.passedOver;
+  for (const combine::DiskGroup& group : grouping.disks) {
+    facts.disks.push_back({combine::MergeDisk(dumps, group, writer), {}, {}, {}});
+    if (const d88::WriteError& error = facts.disks.back().merge.writeError) return error;
+  }
+  return writer.Finish();
+}
+
 std::optional<d88::ReadError> ExamineMergedFile(const OpenMergedFile& open, MergeFacts& facts) {
   OutputSink sink;
   facts::Examiner examiner(facts::Options{.imagesOfNoD88File = true, .tracks = false});

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +59,14 @@ struct MergeFacts {
   // Whether d88cut writes all six files whole from the merged file.
   bool whole = false;
 };
+
+// Merges each disk of `grouping` (GroupImages of `dumps`) into `writer`, an
+// image each, and finishes the file; the merges go to `facts.disks` and the
+// images passed over to `facts.passedOver`. Returns the writer's refusal or
+// failure, if any, after which the file is not to be used.
+d88::WriteError MergeDisks(std::span<d88::D88Reader* const> dumps,
+                           const combine::Grouping& grouping, d88::D88Writer& writer,
+                           MergeFacts& facts);
 
 // Opens the merged file for reading, once for each look at it.
 using OpenMergedFile = std::function<std::unique_ptr<d88::RandomAccessFile>()>;
