@@ -36,11 +36,12 @@
 #include <vector>
 
 #include "catalogue/cut_catalogue.h"
+#include "cutter/cut_images.h"
 #include "d88cut/driver.h"
 #include "d88reader/d88_reader.h"
+#include "facts/file_facts.h"
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
-#include "support/image_builder.h"
 #include "support/test_files.h"
 
 namespace {
@@ -66,44 +67,51 @@ std::FILE* NullStream() {
   return stream;
 }
 
-bool HasMark(const Bytes& boot, std::int32_t delivered, const DiskMark& mark) {
+bool HasMark(const Bytes& boot, std::int32_t delivered, const catalogue::DiskMark& mark) {
   if (delivered < mark.End()) return false;
-  return std::equal(mark.text.begin(), mark.text.end(),
-                    boot.begin() + static_cast<std::ptrdiff_t>(mark.position));
+  return std::equal(
+      mark.text.begin(), mark.text.end(), boot.begin() + static_cast<std::ptrdiff_t>(mark.position),
+      [](char text, std::uint8_t byte) { return static_cast<std::uint8_t>(text) == byte; });
 }
 
 // The files a run on the file `reader` has open must leave: for each image in
 // file order, the runs of its disk's table that deliver anything, the later
-// image winning. A run delivers what ReadSectors delivers, cut to the
-// requested size. Every file any image's run makes goes to `candidates`.
+// image winning. A run delivers what ReadSectors delivers over the sectors
+// 1..16 of each track, cut to the requested size. Every file any image's run
+// makes goes to `candidates`. The reader must meet no read error.
 Files ExpectedFiles(d88::D88Reader& reader,
                     std::map<std::string, std::set<Bytes>>* candidates = nullptr) {
+  using catalogue::CylinderOf;
+  using catalogue::HeadOf;
   Files files;
-  static Bytes run(kSectorBufferSize);
+  static Bytes run(catalogue::kSectorBufferSize);
   for (std::int32_t index = 0; index < reader.GetDiskCount(); ++index) {
-    if (!reader.SelectDisk(index)) continue;
-    reader.SetSectorRange(kFirstSector, kLastSector);
-    Bytes boot(kSectorBytes);
-    const std::int32_t delivered =
-        reader.ReadSector(kBootTrack, CylinderOf(kBootTrack), HeadOf(kBootTrack), kBootSector,
-                          kSizeCode, boot.data(), kSectorBytes);
-    std::span<const CutEntry> table;
-    if (HasMark(boot, delivered, kDiskAMark)) {
-      table = kDiskATable;
-    } else if (HasMark(boot, delivered, kDiskBMark)) {
-      table = kDiskBTable;
+    const d88::ReadOutcome selected = reader.SelectDisk(index);
+    fuzz::Check(!selected.error, "a sound file meets no read error");
+    if (!selected) continue;
+    Bytes boot(catalogue::kSectorBytes);
+    const d88::ReadResult bootRead = reader.ReadSector(
+        catalogue::kBootTrack, CylinderOf(catalogue::kBootTrack), HeadOf(catalogue::kBootTrack),
+        catalogue::kBootSector, catalogue::kSizeCode, boot.data(), catalogue::kSectorBytes);
+    fuzz::Check(!bootRead.error, "a sound file meets no read error");
+    std::span<const catalogue::CutEntry> table;
+    if (HasMark(boot, bootRead.bytes, catalogue::kDiskAMark)) {
+      table = catalogue::kDiskATable;
+    } else if (HasMark(boot, bootRead.bytes, catalogue::kDiskBMark)) {
+      table = catalogue::kDiskBTable;
     }
-    for (const CutEntry& item : table) {
-      const CutEntry* entry = &item;
-      const std::int32_t wanted = entry->offset + entry->size;
-      const std::int32_t got =
-          reader.ReadSectors(entry->track, CylinderOf(entry->track), HeadOf(entry->track),
-                             entry->sector, kSizeCode, run.data(), wanted);
-      if (got <= 0) continue;
-      const std::int32_t usable = std::min(got, wanted) - entry->offset;
-      const std::string name(entry->name);
+    for (const catalogue::CutEntry& entry : table) {
+      const std::int32_t wanted = entry.offset + entry.size;
+      const d88::ReadResult read =
+          reader.ReadSectors(entry.track, CylinderOf(entry.track), HeadOf(entry.track),
+                             entry.sector, catalogue::kSizeCode, run.data(), wanted,
+                             d88::SectorRange{catalogue::kFirstSector, catalogue::kLastSector});
+      fuzz::Check(!read.error, "a sound file meets no read error");
+      if (read.bytes <= 0) continue;
+      const std::int32_t usable = std::min(read.bytes, wanted) - entry.offset;
+      const std::string name(entry.name);
       files[name] =
-          Bytes(run.begin() + entry->offset, run.begin() + entry->offset + std::max(usable, 0));
+          Bytes(run.begin() + entry.offset, run.begin() + entry.offset + std::max(usable, 0));
       if (candidates != nullptr) (*candidates)[name].insert(files[name]);
     }
   }
@@ -124,14 +132,15 @@ void CutWithFaults(const std::uint8_t* data, std::size_t size, const fs::path& o
   const fuzz::FileLayout layout = fuzz::FileLayout::Of(data, size);
   const d88test::Faults faults = fuzz::FaultsOf(data, size, layout.size());
   std::size_t names = 0;
-  for (const DiskKind& kind : kDiskKinds) {
-    for (const CutEntry& entry : kind.table) {
+  for (const catalogue::DiskKind& kind : catalogue::kDiskKinds) {
+    for (const catalogue::CutEntry& entry : kind.table) {
       d88test::WriteFile(out / entry.name, kOlderFile);
       ++names;
     }
   }
-  const int status = CutImages("layout", std::make_unique<fuzz::LayoutFile>(layout, faults),
-                               NullStream(), NullStream());
+  const int status = cutter::CutImages(
+      facts::Source::File("layout", std::make_unique<fuzz::LayoutFile>(layout, faults)),
+      NullStream(), NullStream());
 
   d88::D88Reader sound;
   fuzz::Check(sound.Open(std::make_unique<fuzz::LayoutFile>(layout, d88test::Faults{})),

@@ -225,8 +225,11 @@ void Compare(d88::D88Reader& reader, const Reading& reading, const Bytes& file) 
           [&sector](const Sector& other) { return std::memcmp(other.id, sector.id, 4) == 0; });
       if (first != track->sectors.begin() + static_cast<std::ptrdiff_t>(i)) continue;
       data.assign(static_cast<std::size_t>(sector.size) + 1, 0xA5);
-      const std::int32_t got = reader.ReadSector(index, sector.id[0], sector.id[1], sector.id[2],
-                                                 sector.id[3], data.data(), sector.size + 1);
+      const d88::ReadResult read =
+          reader.ReadSector(index, sector.id[0], sector.id[1], sector.id[2], sector.id[3],
+                            data.data(), sector.size + 1);
+      fuzz::Check(!read.error, "a file in memory meets no read error");
+      const std::int32_t got = read.bytes;
       fuzz::Check(got == sector.size && data[static_cast<std::size_t>(got)] == 0xA5,
                   "a sector gives its data and no more");
       const bool same =
@@ -272,8 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stream.knownSize = false;
   stream.longestRead = 1 + static_cast<std::int32_t>(size % 13);
   d88test::ReportedErrors errors;
-  d88::D88Reader streamReader;
-  streamReader.SetReporter(&errors);
+  d88::D88Reader streamReader(&errors);
   fuzz::Check(streamReader.Open(std::make_unique<d88test::FaultyFile>(file, stream)),
               "Open succeeds on a stream in memory");
   Compare(streamReader, reading, file);

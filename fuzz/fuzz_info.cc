@@ -43,9 +43,10 @@
 #include "d88reader/d88_format.h"
 #include "d88reader/d88_reader.h"
 #include "d88reader/track_records.h"
+#include "facts/track_map.h"
 #include "fuzz/fuzz_file.h"
 #include "fuzz/fuzz_support.h"
-#include "report/track_map.h"
+#include "report/words.h"
 #include "support/json_value.h"
 
 namespace {
@@ -125,10 +126,9 @@ void CheckMap(const d88test::JsonValue& image) {
       std::size_t next = 0;
       for (const d88test::JsonValue& odd : record["odd"].items) {
         std::size_t place = next;
-        while (place < std::size(report::kOdds) &&
-               report::OddCode(report::kOdds[place]) != odd.Str())
+        while (place < std::size(facts::kOdds) && report::OddCode(facts::kOdds[place]) != odd.Str())
           ++place;
-        fuzz::Check(place < std::size(report::kOdds), "oddities in their order, each once");
+        fuzz::Check(place < std::size(facts::kOdds), "oddities in their order, each once");
         next = place + 1;
       }
     }

@@ -18,8 +18,10 @@
 // first during it, and none when the reporter heard of none. What
 // the reader judges the file to be is what the rule says of its first bytes
 // and its size, whether the reader knows the size or learns it by reading
-// (an ImageDisk file by its signature and its comment's end); a raw 2D
-// image's sectors are its bytes.
+// (an ImageDisk file by its signature and its comment's end; a file whose
+// size it learns is read no further than one byte past a raw 2D image's
+// size, and said to hold that many when it holds more); a raw 2D image's
+// sectors are its bytes.
 
 #include <algorithm>
 #include <cstddef>
@@ -280,15 +282,23 @@ d88::FileJudgement RuleOf(const fuzz::FileLayout& layout) {
 }
 
 // The reader's judgement is the rule's of the file's first bytes and size;
-// faults that cost no bytes (short reads, an unknown size) change nothing.
+// faults that cost no bytes (short reads, an unknown size) change nothing,
+// but that a file of unknown size is read no further than the rule needs:
+// one that holds more than a raw 2D image is said to hold one byte more.
 // The sectors of a raw 2D image are its bytes.
 void CheckJudgement(const fuzz::FileLayout& layout, d88::D88Reader& sound,
                     const d88::D88Reader& faulty, const d88test::Faults& faults,
                     const Arguments& a) {
   const d88::FileJudgement judgement = RuleOf(layout);
   fuzz::Check(SameJudgement(sound, judgement), "the reader judges a file as the rule says");
-  if (faults.badFrom < 0)
-    fuzz::Check(SameJudgement(faulty, judgement), "short reads and an unknown size judge alike");
+  d88::FileJudgement unmeasured = judgement;
+  if (!faults.knownSize && unmeasured.problem) {
+    unmeasured.problem.fileSize =
+        std::min<std::int64_t>(unmeasured.problem.fileSize, std::int64_t{d88::kRaw2DFileSize} + 1);
+  }
+  if (faults.badFrom < 0) {
+    fuzz::Check(SameJudgement(faulty, unmeasured), "short reads and an unknown size judge alike");
+  }
   if (judgement.format != d88::FileFormat::kRaw2D) return;
   fuzz::Check(sound.GetDiskCount() == 1 && sound.SelectDisk(0).done, "a raw 2D image is one disk");
   const std::int32_t track = (a.track & 0x7FFFFFFF) % d88::kRaw2DTracks;

@@ -26,21 +26,24 @@ NotRecognised NotRecognisedOf(d88::D88Reader& reader, const catalogue::BootSecto
   d88::TrackRecordWalk walk(reader, kBootTrack);
   NotRecognised reason{NotRecognised::Why::kNoBootSector, 0};
   for (d88::TrackRecord record; walk.Next(record);) {
-    if (record.c != catalogue::CylinderOf(kBootTrack) ||
-        record.h != catalogue::HeadOf(kBootTrack) || record.r != kBootSector ||
-        record.n == kSizeCode) {
-      continue;
+    // The walk stops where a read's walk stops: before a record whose
+    // count is 0, and after the first whose position reaches its count - 1.
+    // No read finds a sector past there, so the records past it, which may
+    // run to thousands, are not read at all, nor a read error among them
+    // taken for the file's.
+    if (record.sectorCount == 0) break;
+    if (record.c == catalogue::CylinderOf(kBootTrack) &&
+        record.h == catalogue::HeadOf(kBootTrack) && record.r == kBootSector &&
+        record.n != kSizeCode) {
+      // The first record of its ID in a read's walk is the one a read of
+      // that ID finds. A record whose data is 256 bytes all the same is
+      // only an odd ID.
+      if (record.dataSize != kSectorBytes) {
+        reason = {NotRecognised::Why::kBootSectorSize, record.dataSize};
+      }
+      break;
     }
-    // The walk goes on past a record whose count ends a read's walk: a
-    // sector past it is none a read finds.
-    const d88::SectorStatus found =
-        reader.GetSectorStatus(kBootTrack, record.c, record.h, record.r, record.n);
-    note(found.error);
-    if (found.status < 0) break;
-    // A record whose data is 256 bytes all the same is only an odd ID.
-    if (record.dataSize == kSectorBytes) break;
-    reason = {NotRecognised::Why::kBootSectorSize, record.dataSize};
-    break;
+    if (walk.Walked() >= record.sectorCount) break;
   }
   note(walk.Error());
   return reason;

@@ -457,6 +457,45 @@ TEST(JsonReportTest, ASectorOneOfAnotherSize) {
   }
 }
 
+// Why an image is not recognised is worked out from what a read of the
+// boot sector walks, and no further: the records of track 0 past the one
+// that ends a read's walk are not read, so that a read error among them is
+// no error of the file, and a chain of thousands of them costs nothing.
+TEST(JsonReportTest, WhyAnImageIsNotRecognisedReadsNoFurtherThanARead) {
+  const auto record = [](std::uint8_t r, std::uint8_t n, int size, std::uint16_t count) {
+    d88test::SectorRecord sector;
+    sector.r = r;
+    sector.n = n;
+    sector.count = count;
+    sector.data.assign(static_cast<std::size_t>(size), 0xE5);
+    return sector;
+  };
+  // Sector 1 of 1024 bytes, which only a walk past a read's end finds.
+  const d88test::SectorRecord pastTheEnd = record(1, 3, 1024, 3);
+  const struct {
+    const char* label;
+    std::vector<d88test::SectorRecord> records;  // the last one past a read's end
+  } cases[] = {
+      {"a count of 0 ends a read's walk before its record", {record(2, 1, 256, 0), pastTheEnd}},
+      {"a position past its count - 1 ends it after its record",
+       {record(2, 1, 256, 3), record(3, 1, 256, 1), pastTheEnd}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Image image = expected::PlainDisk();
+    image.SetTrack(0, d88test::Track{c.records});
+    const std::vector<std::uint8_t> bytes = image.Build();
+    d88test::Faults faults;
+    faults.badFrom = image.TrackOffset(0) + static_cast<std::int64_t>(c.records.size() - 1) *
+                                                (d88::kSectorHeaderSize + 256);
+    faults.badTo = faults.badFrom + d88::kSectorHeaderSize;
+    const JsonValue document = JsonOf(bytes, {}, faults);
+    const JsonValue& file = document["files"][0];
+    EXPECT_TRUE(file["error"].IsNull()) << file["error"]["offset"].Int();
+    EXPECT_EQ(file["images"][0]["reason"]["code"].Str(), "no_boot_sector");
+  }
+}
+
 // The first sector of a run that is missing, short or bad, as the text
 // report words it and the document codes it: each kind, and each status.
 TEST(RunProblemReportTest, WordsAndCodes) {
