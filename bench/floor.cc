@@ -17,7 +17,9 @@
 
 namespace {
 
-std::uint8_t zeroes[kSectorBufferSize];
+using catalogue::CutEntry;
+
+std::uint8_t zeroes[catalogue::kSectorBufferSize];
 
 constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
@@ -44,4 +46,6 @@ bool WriteTable(std::span<const CutEntry> table) {
 
 }  // namespace
 
-int main() { return WriteTable(kDiskATable) && WriteTable(kDiskBTable) ? 0 : 1; }
+int main() {
+  return WriteTable(catalogue::kDiskATable) && WriteTable(catalogue::kDiskBTable) ? 0 : 1;
+}

@@ -26,6 +26,15 @@
 
 namespace {
 
+using catalogue::CutEntry;
+using catalogue::CylinderOf;
+using catalogue::HeadOf;
+using catalogue::kFirstSector;
+using catalogue::kLastSector;
+using catalogue::kSectorBufferSize;
+using catalogue::kSectorBytes;
+using catalogue::kSizeCode;
+
 // Sectors of the standard 2D track the single-sector benchmarks read.
 constexpr int kSectorsPerTrack = 16;
 // 40 cylinders, two heads.
@@ -257,8 +266,8 @@ BENCHMARK(WalkLongTrackInMemory)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterCatalogueRuns(kDiskATable);
-  RegisterCatalogueRuns(kDiskBTable);
+  RegisterCatalogueRuns(catalogue::kDiskATable);
+  RegisterCatalogueRuns(catalogue::kDiskBTable);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

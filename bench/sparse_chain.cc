@@ -61,7 +61,7 @@ void WriteSparseChain(const std::string& path) {
       record = WantedRecord(Disk::kA, wanted[i - firstWanted]);
     } else {
       record.c = kUnaskedCylinder;
-      record.n = kSizeCode;
+      record.n = catalogue::kSizeCode;
     }
     record.dataSize = kDataSize;
     const d88test::SectorHeader header = d88test::EncodeSectorHeader(record, kChainRecords);
