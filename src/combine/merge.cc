@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "d88reader/d88_format.h"
 
@@ -19,9 +20,6 @@ constexpr std::size_t kByteValues = 256;
 
 // The bytes of a sector of size code `n`.
 std::int32_t SectorBytes(std::uint8_t n) { return d88::kSectorSizeBase << n; }
-
-// A sector's place: its ID, and which record of that ID on the track.
-using Key = std::tuple<std::uint32_t, std::int32_t>;
 
 d88::RecordToWrite RecordOf(const Copy& copy, std::uint8_t status) {
   d88::RecordToWrite record;
@@ -108,19 +106,27 @@ MergedSector MergeSector(const std::vector<const Copy*>& copies) {
     if (IsSound(copy->record)) sound.push_back(copy);
   }
   if (!sound.empty()) {
-    const std::vector<std::vector<const Copy*>> versions = Versions(sound);
-    const Copy& chosen = *versions.front().front();
-    merged.record = RecordOf(chosen, chosen.record.status);
-    merged.data = chosen.data;
-    merged.sound = true;
-    merged.from = chosen.dump;
-    if (versions.size() > 1) {
+    // Sound copies mostly agree: then the earliest goes out, and no version
+    // needs telling apart.
+    const VersionLess less;
+    const Copy* earliest = sound.front();
+    const bool agree = std::all_of(sound.begin() + 1, sound.end(), [&](const Copy* copy) {
+      return !less(earliest, copy) && !less(copy, earliest);
+    });
+    const Copy* chosen = earliest;
+    if (!agree) {
+      const std::vector<std::vector<const Copy*>> versions = Versions(sound);
+      chosen = versions.front().front();
       for (const auto& version : versions) {
         std::vector<std::int32_t> dumps;
         for (const Copy* copy : version) dumps.push_back(copy->dump);
         merged.sides.push_back(std::move(dumps));
       }
     }
+    merged.record = RecordOf(*chosen, chosen->record.status);
+    merged.data = chosen->data;
+    merged.sound = true;
+    merged.from = chosen->dump;
     return merged;
   }
 
@@ -161,18 +167,49 @@ bool IsSound(const d88::TrackRecord& record) {
 }
 
 std::vector<MergedSector> MergeTrack(const std::vector<std::vector<Copy>>& dumps) {
-  // Each dump's records by their place, and the order the places go out in.
-  std::map<Key, std::vector<const Copy*>> copies;
-  std::vector<std::vector<Key>> keysOf(dumps.size());
+  // Every copy by its place, its ID and which record of that ID on its
+  // dump's track it is, sorted so that the copies of a place stand
+  // together in dump order: a few allocations a track, not a few a record.
+  struct Entry {
+    std::uint32_t id;
+    std::int32_t occurrence;
+    std::size_t dump;
+    std::size_t index;
+  };
+  const auto byPlace = [](const Entry& a, const Entry& b) {
+    return std::tie(a.id, a.occurrence, a.dump) < std::tie(b.id, b.occurrence, b.dump);
+  };
+  std::vector<Entry> entries;
   for (std::size_t d = 0; d < dumps.size(); ++d) {
-    std::map<std::uint32_t, std::int32_t> seen;
-    for (const Copy& copy : dumps[d]) {
-      const std::uint32_t id = copy.record.Id();
-      const Key key{id, seen[id]++};
-      keysOf[d].push_back(key);
-      copies[key].push_back(&copy);
+    const auto first = static_cast<std::ptrdiff_t>(entries.size());
+    for (std::size_t i = 0; i < dumps[d].size(); ++i) {
+      entries.push_back({dumps[d][i].record.Id(), 0, d, i});
+    }
+    // The records of one ID numbered in their order on the track.
+    std::stable_sort(entries.begin() + first, entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    for (std::size_t k = static_cast<std::size_t>(first) + 1; k < entries.size(); ++k) {
+      if (entries[k].id == entries[k - 1].id) {
+        entries[k].occurrence = entries[k - 1].occurrence + 1;
+      }
     }
   }
+  std::sort(entries.begin(), entries.end(), byPlace);
+
+  // Each place's first entry, and each dump's records' places.
+  std::vector<std::size_t> placeStart;
+  std::vector<std::vector<std::size_t>> placeOf(dumps.size());
+  for (std::size_t d = 0; d < dumps.size(); ++d) placeOf[d].resize(dumps[d].size());
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const Entry& entry = entries[k];
+    if (k == 0 || entry.id != entries[k - 1].id || entry.occurrence != entries[k - 1].occurrence) {
+      placeStart.push_back(k);
+    }
+    placeOf[entry.dump][entry.index] = placeStart.size() - 1;
+  }
+  const std::size_t places = placeStart.size();
+  placeStart.push_back(entries.size());
+
   std::size_t order = 0;
   std::size_t mostSound = 0;
   for (std::size_t d = 0; d < dumps.size(); ++d) {
@@ -183,24 +220,31 @@ std::vector<MergedSector> MergeTrack(const std::vector<std::vector<Copy>>& dumps
       order = d;
     }
   }
-  std::vector<Key> keys;
-  std::map<Key, bool> placed;
-  const auto place = [&](const std::vector<Key>& from) {
-    for (const Key& key : from) {
-      if (!placed[key]) {
-        placed[key] = true;
-        keys.push_back(key);
+  // The places in the order they go out in.
+  std::vector<std::size_t> outOrder;
+  outOrder.reserve(places);
+  std::vector<bool> placed(places);
+  const auto place = [&](const std::vector<std::size_t>& from) {
+    for (const std::size_t p : from) {
+      if (!placed[p]) {
+        placed[p] = true;
+        outOrder.push_back(p);
       }
     }
   };
-  if (!dumps.empty()) place(keysOf[order]);
-  for (const std::vector<Key>& from : keysOf) place(from);
+  if (!dumps.empty()) place(placeOf[order]);
+  for (const std::vector<std::size_t>& from : placeOf) place(from);
 
   std::vector<MergedSector> merged;
-  merged.reserve(keys.size());
-  for (const Key& key : keys) {
-    MergedSector sector = MergeSector(copies[key]);
-    sector.occurrence = std::get<1>(key);
+  merged.reserve(places);
+  std::vector<const Copy*> copies;
+  for (const std::size_t p : outOrder) {
+    copies.clear();
+    for (std::size_t k = placeStart[p]; k < placeStart[p + 1]; ++k) {
+      copies.push_back(&dumps[entries[k].dump][entries[k].index]);
+    }
+    MergedSector sector = MergeSector(copies);
+    sector.occurrence = entries[placeStart[p]].occurrence;
     sector.record.dataSize = static_cast<std::int32_t>(sector.data.size());
     merged.push_back(std::move(sector));
   }
