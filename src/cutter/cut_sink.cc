@@ -97,7 +97,11 @@ void CutSink::Cut(const facts::RunFacts& run) {
     }
     return;
   }
-  out_.WriteNative("cutting ... " + name + "\n");
+  // Three pieces rather than one string made for the line: a file of many
+  // images costs no allocation a file.
+  out_.WriteNative("cutting ... ");
+  out_.WriteNative(name);
+  out_.WriteNative("\n");
   const console::Complainer& complainer = complainer_;
   // The bytes are what the dump holds, so the file is written; but the
   // drive or the tool that made the dump could not read this sector.

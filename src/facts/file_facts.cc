@@ -179,7 +179,12 @@ bool Examiner::Examine(Source source, FileSink& sink) {
 }
 
 void Examiner::ExamineImage(std::int32_t index, ImageFacts& image) {
+  // The runs' room is kept from image to image: a file of many images
+  // costs no allocation an image.
+  std::vector<RunFacts> runs = std::move(image.runs);
+  runs.clear();
   image = ImageFacts{};
+  image.runs = std::move(runs);
   image.index = index;
   d88::ReadOutcome selected = reader_.SelectDisk(index);
   Note(selected.error);

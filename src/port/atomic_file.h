@@ -66,6 +66,9 @@ class AtomicFile final : public d88::WritableFile {
   std::string temporary_;
   int handle_ = -1;
   std::int64_t size_ = 0;
+  // Where the next write() goes, so that pieces written one after another
+  // need no seek; -1 where a failed write left it unknown.
+  std::int64_t position_ = 0;
 };
 
 // Writes `size` bytes from `data` to the file `name`, creating or replacing

@@ -193,6 +193,7 @@ AtomicFile::~AtomicFile() { Discard(); }
 bool AtomicFile::Create(const std::string& name, d88::SystemError& error) {
   Discard();
   size_ = 0;
+  position_ = 0;
   if (!CreateTemporary(name, ModeFor(name.c_str()), temporary_, handle_, error)) {
     handle_ = -1;
     return false;
@@ -209,12 +210,14 @@ bool AtomicFile::WriteAt(std::int64_t offset, const std::uint8_t* data, std::int
   }
   // Written with write(), each piece where the last one ended but for a
   // header written again: one file position, as a stream of writes has.
-  if (::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (offset != position_ && ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     error = SystemErrorFromErrno(errno);
     return false;
   }
+  position_ = -1;
   if (!WriteAll(handle_, data, static_cast<std::size_t>(length), error)) return false;
-  size_ = std::max(size_, offset + length);
+  position_ = offset + length;
+  size_ = std::max(size_, position_);
   return true;
 }
 

@@ -187,6 +187,7 @@ AtomicFile::~AtomicFile() { Discard(); }
 bool AtomicFile::Create(const std::string& name, d88::SystemError& error) {
   Discard();
   size_ = 0;
+  position_ = 0;
   std::wstring path;
   if (!CreateTemporary(name, path, handle_, error)) {
     handle_ = -1;
@@ -204,12 +205,14 @@ bool AtomicFile::WriteAt(std::int64_t offset, const std::uint8_t* data, std::int
     return false;
   }
   EndIfInterrupted(handle_, WideOf(temporary_));
-  if (_lseeki64(handle_, offset, SEEK_SET) < 0) {
+  if (offset != position_ && _lseeki64(handle_, offset, SEEK_SET) < 0) {
     error = SystemErrorFromErrno(errno);
     return false;
   }
+  position_ = -1;
   if (!WriteAll(handle_, data, static_cast<std::size_t>(length), error)) return false;
-  size_ = std::max(size_, offset + length);
+  position_ = offset + length;
+  size_ = std::max(size_, position_);
   return true;
 }
 
@@ -219,6 +222,7 @@ std::int32_t AtomicFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::in
     error = SystemErrorFromErrno(EBADF);
     return d88::kReadError;
   }
+  position_ = -1;  // reads move the one position writes go from
   if (_lseeki64(handle_, offset, SEEK_SET) < 0) {
     error = SystemErrorFromErrno(errno);
     return d88::kReadError;
