@@ -28,10 +28,6 @@ constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH 
 // set-group-ID or sticky bits, which the file's owner may not have given.
 constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
 
-// WriteAtomically hands its bytes on in pieces of at most this size, which
-// an AtomicFile write takes.
-constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
-
 mode_t CurrentUmask() {
   // Reading the umask means setting it; the tool is single-threaded.
   const mode_t mask = ::umask(0);
@@ -260,21 +256,6 @@ void AtomicFile::Discard() {
   handle_ = -1;
   if (!temporary_.empty()) RemoveTemporary(temporary_);
   temporary_.clear();
-}
-
-bool WriteAtomically(const char* name, const std::uint8_t* data, std::size_t size,
-                     d88::SystemError& error) {
-  AtomicFile file;
-  if (!file.Create(name, error)) return false;
-  for (std::size_t done = 0; done < size;) {
-    const std::size_t piece = std::min(size - done, kLargestPiece);
-    if (!file.WriteAt(static_cast<std::int64_t>(done), data + done,
-                      static_cast<std::int32_t>(piece), error)) {
-      return false;
-    }
-    done += piece;
-  }
-  return file.Commit(error);
 }
 
 void RemoveTemporaryFileOnInterrupt() {

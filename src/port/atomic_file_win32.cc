@@ -24,8 +24,7 @@ constexpr char kUniqueSuffix[] = "XXXXXX";
 // _wmktemp_s draws from only a few names per pattern; a name taken by
 // another process is tried again.
 constexpr int kCreateAttempts = 26;
-// WriteAtomically hands its bytes on in pieces of at most this size, which
-// _write's unsigned int count takes.
+// The most one _write is handed, which its unsigned int count takes.
 constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
 
 // Ctrl+C, Ctrl+Break and the closing of the console come to a handler on a
@@ -256,21 +255,6 @@ void AtomicFile::Discard() {
   handle_ = -1;
   if (!temporary_.empty()) RemoveTemporary(WideOf(temporary_));
   temporary_.clear();
-}
-
-bool WriteAtomically(const char* name, const std::uint8_t* data, std::size_t size,
-                     d88::SystemError& error) {
-  AtomicFile file;
-  if (!file.Create(name, error)) return false;
-  for (std::size_t done = 0; done < size;) {
-    const std::size_t piece = std::min(size - done, kLargestPiece);
-    if (!file.WriteAt(static_cast<std::int64_t>(done), data + done,
-                      static_cast<std::int32_t>(piece), error)) {
-      return false;
-    }
-    done += piece;
-  }
-  return file.Commit(error);
 }
 
 void RemoveTemporaryFileOnInterrupt() { SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE); }
