@@ -115,20 +115,11 @@ int Cut(const char* key, const char* name, const char* language, cutter::OutputF
   return status;
 }
 
-// Keeps the first read error a reader meets, whichever call meets it.
-class FirstReadError : public d88::D88Reader::Reporter {
- public:
-  void Report(const d88::ReadError& error) override {
-    if (!first) first = error;
-  }
-  std::optional<d88::ReadError> first;
-};
-
 // A dump of a merge: the page's file of `key`, named `name`.
 struct Dump {
   std::string key;
   std::string name;
-  FirstReadError readErrors;
+  combine::FirstReadError readErrors;
   d88::D88Reader reader{&readErrors};
 };
 

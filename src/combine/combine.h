@@ -25,6 +25,17 @@
 
 namespace combine {
 
+// Keeps the first read error a dump's reader meets, whichever call meets
+// it: what of a dump could not be read counts as missing from it, and its
+// owner is told once.
+class FirstReadError : public d88::D88Reader::Reporter {
+ public:
+  void Report(const d88::ReadError& error) override {
+    if (!first) first = error;
+  }
+  std::optional<d88::ReadError> first;
+};
+
 // An image of a dump: the dump (from 0, in the order given) and the
 // image's index in its file.
 struct ImageRef {

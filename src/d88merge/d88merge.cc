@@ -61,20 +61,11 @@ constexpr std::string_view kHelp = console::TrNoop(
     "written (then nothing is replaced), and for a read error in a DUMP (OUT.d88\n"
     "is written from what was read) or on standard output.\n");
 
-// Keeps the first read error a reader meets, whichever call meets it.
-class FirstReadError : public d88::D88Reader::Reporter {
- public:
-  void Report(const d88::ReadError& error) override {
-    if (!first) first = error;
-  }
-  std::optional<d88::ReadError> first;
-};
-
 // A dump as it was given, and its reader.
 struct Dump {
   std::string path;
   bool standardInput = false;
-  FirstReadError readErrors;
+  combine::FirstReadError readErrors;
   d88::D88Reader reader{&readErrors};
 };
 
